@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kPollMs = 50; // timer 10
 constexpr double kControlPoints = 8.0;
-constexpr std::array<int, 6> kComControls = { 1027, 1031, 1041, 1006, 7, 6 };
-constexpr std::array<int, 4> kLanControls = { 1029, 1164, 1028, 1165 };
 
 template <typename T> T* Named(T* widget, int id)
 {
@@ -95,7 +94,7 @@ CComTestDlg::CComTestDlg(CInstrumentLink& link, IPortSource& ports, IUserPrompt&
     {
         const SWaitCursor wait;
         CloseIfOpen();
-        EnumeratePorts(m_link, m_ports, m_link.ComPort);
+        RelistPorts(m_link, m_ports);
         m_link.SearchDone = 0;
         FillPortList();
     }
@@ -134,30 +133,43 @@ QGroupBox* CComTestDlg::BuildInterfaceGroup()
 QGroupBox* CComTestDlg::BuildSettingsGroup()
 {
     auto* group = Named(new QGroupBox(UiText("Communication Settings"), this), 1030);
-    auto* grid = new QGridLayout(group);
-    m_portList = Named(new QComboBox(group), 1041);
-    m_baudList = Named(new QComboBox(group), 1006);
+    // The LAN controls take the place of the COM ones; a stack keeps the group at the height of
+    // the taller set, so switching the interface moves nothing below it.
+    m_interfacePages = new QStackedWidget(group);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_interfacePages);
+    auto* comPage = new QWidget(m_interfacePages);
+    auto* grid = new QGridLayout(comPage);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_portList = Named(new QComboBox(comPage), 1041);
+    m_portList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_baudList = Named(new QComboBox(comPage), 1006);
     for (const uint32_t baud : kBaudRates)
         m_baudList->addItem(QString::number(baud));
-    grid->addWidget(Label(group, 1027, "COM Port:"), 0, 0);
+    grid->addWidget(Label(comPage, 1027, "COM Port:"), 0, 0);
     grid->addWidget(m_portList, 0, 1, 1, 2);
-    grid->addWidget(Label(group, 1031, "Baud Rate:"), 1, 0);
+    grid->addWidget(Label(comPage, 1031, "Baud Rate:"), 1, 0);
     grid->addWidget(m_baudList, 1, 1);
-    QPushButton* refresh = Button(group, 7, "Refresh COM port list");
-    QPushButton* search = Button(group, 6, "Display information about the ZORVI product");
+    QPushButton* refresh = Button(comPage, 7, "Refresh COM port list");
+    QPushButton* search = Button(comPage, 6, "Display information about the ZORVI product");
     grid->addWidget(refresh, 2, 0, 1, 3);
     grid->addWidget(search, 3, 0, 1, 3);
-    // The LAN controls take the place of the COM ones: only one set is shown at a time.
-    m_address = Named(new CIpAddressEdit(group), 1164);
-    m_address->setFixedWidth(170);
-    m_tcpPort = Named(new QLineEdit(group), 1165);
-    m_tcpPort->setAttribute(Qt::WA_InputMethodEnabled, false);
-    m_tcpPort->setMaximumWidth(60);
-    grid->addWidget(Label(group, 1029, "IP address:"), 0, 0);
-    grid->addWidget(m_address, 0, 1, 1, 2);
-    grid->addWidget(Label(group, 1028, "Port No.:"), 1, 0);
-    grid->addWidget(m_tcpPort, 1, 1);
     grid->setColumnStretch(2, 1);
+    auto* lanPage = new QWidget(m_interfacePages);
+    auto* lanGrid = new QGridLayout(lanPage);
+    lanGrid->setContentsMargins(0, 0, 0, 0);
+    m_address = Named(new CIpAddressEdit(lanPage), 1164);
+    m_tcpPort = Named(new QLineEdit(lanPage), 1165);
+    m_tcpPort->setAttribute(Qt::WA_InputMethodEnabled, false);
+    m_tcpPort->setFixedWidth(EditWidthFor(*m_tcpPort, QStringLiteral("65535")));
+    lanGrid->addWidget(Label(lanPage, 1029, "IP address:"), 0, 0);
+    lanGrid->addWidget(m_address, 0, 1);
+    lanGrid->addWidget(Label(lanPage, 1028, "Port No.:"), 1, 0);
+    lanGrid->addWidget(m_tcpPort, 1, 1);
+    lanGrid->setColumnStretch(2, 1);
+    lanGrid->setRowStretch(2, 1);
+    m_interfacePages->addWidget(comPage);
+    m_interfacePages->addWidget(lanPage);
 
     const auto direct = Qt::DirectConnection; // GUI thread
     connect(m_portList, &QComboBox::currentIndexChanged, this, &CComTestDlg::OnPortChanged, direct);
@@ -190,11 +202,7 @@ QGroupBox* CComTestDlg::BuildTestGroup()
 
 void CComTestDlg::ShowInterfaceControls()
 {
-    const bool lan = m_lan->isChecked();
-    for (const int id : kComControls)
-        Control(id)->setVisible(!lan);
-    for (const int id : kLanControls)
-        Control(id)->setVisible(lan);
+    m_interfacePages->setCurrentIndex(m_lan->isChecked() ? 1 : 0);
 }
 
 void CComTestDlg::FillPortList()
@@ -259,7 +267,7 @@ void CComTestDlg::OnRefresh()
 {
     const SWaitCursor wait;
     CloseIfOpen();
-    EnumeratePorts(m_link, m_ports, m_link.ComPort);
+    RelistPorts(m_link, m_ports);
     m_link.SearchDone = 0;
     FillPortList();
 }

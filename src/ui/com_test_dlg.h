@@ -14,6 +14,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QStackedWidget;
 class QTimer;
 
 // "Communication Settings": COM port and baud rate or LAN address and port, the port list with its
@@ -65,6 +66,7 @@ private:
     CComTestLogic m_logic;
     QRadioButton* m_com = nullptr;
     QRadioButton* m_lan = nullptr;
+    QStackedWidget* m_interfacePages = nullptr; // the COM and the LAN controls
     QComboBox* m_portList = nullptr;
     QComboBox* m_baudList = nullptr;
     CIpAddressEdit* m_address = nullptr;

@@ -9,6 +9,9 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,6 +22,7 @@
 #include "ui/normal_set_dlg.h"
 #include "ui/small_dialogs.h"
 #include "ui/ui_common.h"
+#include "uilogic/held_prompt.h"
 #include "uilogic/meas_set_logic.h"
 
 namespace {
@@ -81,16 +85,25 @@ void CMeasSetDlg::Build()
     m_muxPage = new CMuxSetDlg(m_model, m_prompt, this);
     m_muxPage->SetDialogRunner(m_dialogs);
     m_frontPage = new CNormalSetDlg(m_model, m_prompt, this);
-    auto* pages = new QGridLayout;
+    // The pages scroll where the screen is smaller than they are; the buttons on the right stay
+    // in view whatever the screen.
+    auto* holder = new QWidget;
+    auto* pages = new QGridLayout(holder);
+    pages->setContentsMargins(0, 0, 0, 0);
     pages->addWidget(m_muxPage, 0, 0); // one cell: the hidden page takes no room
     pages->addWidget(m_frontPage, 0, 0);
+    m_pageScroll = new QScrollArea(this);
+    m_pageScroll->setWidget(holder);
+    m_pageScroll->setWidgetResizable(true);
+    m_pageScroll->setFrameShape(QFrame::NoFrame);
     auto* left = new QVBoxLayout;
     left->addWidget(group);
-    left->addLayout(pages, 1);
+    left->addWidget(m_pageScroll, 1);
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addWidget(BuildButtons());
+    m_buttonColumn = layout->itemAt(1)->widget();
     m_own[0] = group;
     m_own[1] = m_front;
     m_own[2] = m_mux;
@@ -265,6 +278,25 @@ void CMeasSetDlg::reject()
     if (m_zeroRun != nullptr)
         StopZeroAdjust(true); // the close box stops a running adjustment as Stop does
     QDialog::reject();
+}
+
+void CMeasSetDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    // As large as the pages want, as far as the screen allows; the rest scrolls.
+    const QWidget* holder = m_pageScroll->widget();
+    const int scrollBar = m_pageScroll->verticalScrollBar()->sizeHint().width();
+    const QMargins margins = layout()->contentsMargins();
+    const int width = holder->sizeHint().width() + scrollBar + layout()->spacing() + m_buttonColumn->sizeHint().width()
+        + margins.left() + margins.right();
+    const int height = std::max(holder->sizeHint().height() + m_own[0]->sizeHint().height() + layout()->spacing(),
+                           m_buttonColumn->sizeHint().height())
+        + margins.top() + margins.bottom();
+    resize(width, height);
+    PlaceInsideScreen(*this);
 }
 
 void CMeasSetDlg::keyPressEvent(QKeyEvent* event)

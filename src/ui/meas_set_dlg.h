@@ -9,6 +9,7 @@
 
 #include "settings/meas_set_data.h"
 
+class CHeldPrompt;
 class CInstrumentLink;
 class CMessDlg;
 class CMuxSetDlg;
@@ -18,6 +19,7 @@ class IDialogRunner;
 class IUserPrompt;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTimer;
 
 // "Measurement Settings": the complete conditions of one model, edited on the front page or the
@@ -53,6 +55,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     enum class EApply { Applied, PageError, Invalid };
@@ -95,8 +98,12 @@ private:
     CNormalSetDlg* m_frontPage = nullptr;
     QRadioButton* m_front = nullptr;
     QRadioButton* m_mux = nullptr;
+    QScrollArea* m_pageScroll = nullptr;
+    QWidget* m_buttonColumn = nullptr;
+    bool m_placed = false; // sized and placed inside the screen at the first showing
     std::array<QWidget*, 12> m_own {};
     QTimer* m_zeroTimer = nullptr;
+    std::unique_ptr<CHeldPrompt> m_zeroPrompt; // the adjustment's messages wait for its window to close
     std::unique_ptr<CZeroAdjustRun> m_zeroRun;
     QPointer<CMessDlg> m_zeroWindow;
     bool m_stopRequested = false;

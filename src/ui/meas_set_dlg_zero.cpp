@@ -7,6 +7,7 @@
 #include "ui/meas_set_dlg.h"
 #include "ui/small_dialogs.h"
 #include "ui/ui_common.h"
+#include "uilogic/held_prompt.h"
 #include "uilogic/meas_set_logic.h"
 
 void CMeasSetDlg::OnZeroAdjust()
@@ -20,10 +21,12 @@ void CMeasSetDlg::OnZeroAdjust()
     if (!SendSettings(true))
         return;
     EnableAllControls(false);
-    m_zeroRun = std::make_unique<CZeroAdjustRun>(m_prompt, m_link);
+    m_zeroPrompt = std::make_unique<CHeldPrompt>(m_prompt);
+    m_zeroRun = std::make_unique<CZeroAdjustRun>(*m_zeroPrompt, m_link);
     if (!m_zeroRun->Start(SettingsBlock(), false)) { // the conditions are on the instrument already
         m_zeroRun.reset();
         EnableAllControls(true);
+        m_zeroPrompt->Release();
         return;
     }
     m_stopRequested = false;
@@ -55,10 +58,13 @@ void CMeasSetDlg::OnZeroAdjustTick()
     }
     const std::unique_ptr<CZeroAdjustRun> run = std::move(m_zeroRun); // it has ended
     StopZeroAdjust(false);
+    // The progress window is closed and the controls are usable: now the failure may be told.
+    m_zeroPrompt->Release();
     if (status != ZeroAdjustStatus::Done)
-        return; // the failure has been told
+        return;
     raise();
     LoadZeroAdjustValues(*run);
+    m_zeroPrompt->Release(); // a failed read-back, after its progress window closed
 }
 
 void CMeasSetDlg::StopZeroAdjust(bool abort)

@@ -6,14 +6,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "settings/user_prompt.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/ui_common.h"
+#include "uilogic/edit_widths.h"
 
 namespace {
 
 constexpr int kListRowHeight = 19;
+constexpr double kControlPoints = 8.0;
 
 QString Q(const std::string& text)
 {
@@ -52,6 +55,8 @@ QLineEdit* CPageControls::AddEdit(int id, bool leaveNormalises)
     auto* edit = new QLineEdit(m_page);
     edit->setObjectName(ControlName(id));
     edit->setAttribute(Qt::WA_InputMethodEnabled, false); // direct character input only
+    edit->setFont(UiFont(kControlPoints)); // the pages' font, so the width below is the one shown
+    FitEditTo(*edit, WidestEditText(id));
     QObject::connect(edit, &QLineEdit::textEdited, m_page,
         [this, id](const QString& text) { m_handlers.Edit(id, text.toStdString()); });
     if (leaveNormalises)
@@ -121,9 +126,14 @@ CListCtrlEx* MakePageList(QWidget* page, int id, std::initializer_list<PageListC
     list->Init(page, id);
     int index = 0;
     int width = 2;
+    // A column is at least as wide as its heading, in the pages' font, so no heading is cut.
+    const QFontMetrics heading(UiFont(kControlPoints));
+    constexpr int kHeadingPadding = 12;
     for (const PageListColumn& column : columns) {
-        list->InsertColumn(index++, UiText(column.Heading), CListCtrlEx::kFormatLeft, column.Width, -1, column.Kind);
-        width += column.Width;
+        const QString caption = UiText(column.Heading);
+        const int columnWidth = std::max(column.Width, heading.horizontalAdvance(caption) + kHeadingPadding);
+        list->InsertColumn(index++, caption, CListCtrlEx::kFormatLeft, columnWidth, -1, column.Kind);
+        width += columnWidth;
     }
     list->setShowGrid(true);
     list->verticalHeader()->setDefaultSectionSize(kListRowHeight);

@@ -1,6 +1,8 @@
 #include "ui/qt_host_adapters.h"
 #include "ui/ui_common.h"
+#include "uilogic/small_dialog_logic.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -67,9 +69,34 @@ bool CQtTimerService::IsActive(int id) const
     return found != m_timers.end() && found->second->isActive();
 }
 
+namespace {
+
+QMessageBox::Icon IconOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Refusal:
+        return QMessageBox::Warning;
+    case MessageKind::Notice:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+} // namespace
+
 void CQtUserPrompt::ShowMessage(const std::string& text)
 {
-    QMessageBox::information(m_parent, UiText(kAppTitle), UiText(text));
+    QMessageBox box(IconOf(KindOfMessage(text)), UiText(kAppTitle), UiText(text), QMessageBox::Ok, m_parent);
+    // Wide enough for its title and the title bar's buttons, however short the text.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        constexpr int kTitleBarButtons = 140;
+        const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+            grid->columnCount());
+    }
+    (void)box.exec();
 }
 
 bool CQtUserPrompt::AskYesNo(const std::string& text)

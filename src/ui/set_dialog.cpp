@@ -15,6 +15,7 @@
 #include "settings/user_prompt.h"
 #include "ui/small_dialogs.h"
 #include "ui/ui_common.h"
+#include "uilogic/comm_test_logic.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ void CSetDialog::BuildHiddenPortLists()
         [this] {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             auto source = MakeSystemPortSource();
-            EnumeratePorts(m_link, *source, m_link.ComPort);
+            RelistPorts(m_link, *source);
             FillPortLists();
             QApplication::restoreOverrideCursor();
         },

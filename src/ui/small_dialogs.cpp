@@ -35,6 +35,17 @@ CMessDlg::CMessDlg(QWidget* parent, bool showStop)
     layout->addWidget(m_text);
     layout->addWidget(m_stop, 0, Qt::AlignCenter);
     connect(m_stop, &QPushButton::clicked, this, &CMessDlg::StopRequested, Qt::DirectConnection);
+    if (parent != nullptr)
+        parent->window()->installEventFilter(this);
+}
+
+bool CMessDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && isVisible() && watched != this) {
+        raise();
+        activateWindow();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CMessDlg::SetText(const QString& text)

@@ -28,6 +28,11 @@ public:
     void ShowProgress(const std::string& text) override;
     void CloseProgress() override { hide(); }
 
+protected:
+    // While shown, the window stays in front of its owner: activating the owner (a click on it,
+    // disabled as it is) brings this window back to the front, so its Stop stays reachable.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The Stop button (message 1251 to the owner). The window stays open; its owner decides.
     void StopRequested();

@@ -4,7 +4,12 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 QString UiText(const char* text)
 {
@@ -74,4 +79,56 @@ QDialogButtonBox* AddOkCancel(QDialog* dialog, bool withCancel)
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept, Qt::DirectConnection);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject, Qt::DirectConnection);
     return buttons;
+}
+
+int EditWidthFor(const QLineEdit& edit, const QString& longest)
+{
+    constexpr int kInnerMargin = 2; // the line edit's own gap on either side of its text
+    const QFontMetrics metrics(edit.font());
+    const QMargins margins = edit.textMargins() + edit.contentsMargins();
+    const int text = metrics.horizontalAdvance(longest) + 2 * kInnerMargin + margins.left() + margins.right() + 1;
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, metrics.height()), &edit).width();
+}
+
+void FitEditTo(QLineEdit& edit, const std::string& longest)
+{
+    if (!longest.empty())
+        edit.setMinimumWidth(EditWidthFor(edit, QString::fromStdString(longest)));
+}
+
+void FixBoxSize(QLabel& box, const std::string& widest)
+{
+    const QFontMetrics metrics(box.font());
+    const int frame = 2 * box.frameWidth() + 2 * box.margin();
+    constexpr int kGap = 8; // keeps the text off the border
+    box.setFixedSize(
+        metrics.horizontalAdvance(QString::fromStdString(widest)) + frame + 2 * kGap, metrics.height() + frame + kGap);
+}
+
+void PlaceInsideScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame (title bar and borders) around the client area counts against the screen too.
+    const QRect frame = window.frameGeometry();
+    const QSize decoration(frame.width() - window.width(), frame.height() - window.height());
+    const QSize room = area.size() - decoration;
+    const QSize size = window.size().boundedTo(room).expandedTo(window.minimumSize().boundedTo(room));
+    if (size != window.size())
+        window.resize(size);
+    QRect placed(window.frameGeometry().topLeft(), size + decoration);
+    if (placed.right() > area.right())
+        placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom())
+        placed.moveBottom(area.bottom());
+    if (placed.left() < area.left())
+        placed.moveLeft(area.left());
+    if (placed.top() < area.top())
+        placed.moveTop(area.top());
+    window.move(placed.topLeft());
 }

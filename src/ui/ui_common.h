@@ -6,6 +6,9 @@
 #include <QString>
 #include <string>
 
+class QLabel;
+class QLineEdit;
+
 // Every text the windows show passes through here, in the one translation context "VX6207App",
 // so a translation (a .qm file loaded at start) needs no change of code. The core's messages are
 // looked up the same way when a window shows them.
@@ -20,6 +23,16 @@ inline constexpr const char* kTranslationContext = "VX6207App";
 [[nodiscard]] QFont UiFont(double points, bool bold = false);
 // Sets the font of every child control of a window.
 void SetChildFonts(QWidget* window, const QFont& font);
+
+// The width an edit needs to show `longest` whole: its frame, margins and caret included.
+[[nodiscard]] int EditWidthFor(const QLineEdit& edit, const QString& longest);
+// Makes an edit at least that wide (nothing for an empty text).
+void FitEditTo(QLineEdit& edit, const std::string& longest);
+// The size a box label needs for its widest text, kept whatever it shows.
+void FixBoxSize(QLabel& box, const std::string& widest);
+
+// Keeps a window inside the available area of its screen: shrunk to it when larger, moved into it.
+void PlaceInsideScreen(QWidget& window);
 
 // OK (1) and, when asked, "Cancel" (2) wired to the dialog's accept and reject.
 QDialogButtonBox* AddOkCancel(QDialog* dialog, bool withCancel);

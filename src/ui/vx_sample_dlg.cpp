@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <ctime>
 #include <filesystem>
 
@@ -20,7 +21,9 @@
 #include "settings/numeric_locale.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
+#include "ui/main_status_bar.h"
 #include "ui/small_dialogs.h"
+#include "ui/statistics_table.h"
 #include "uilogic/field_exchange.h"
 #include "uilogic/result_path.h"
 
@@ -28,6 +31,7 @@ namespace {
 
 constexpr int kTeardownStopMs = 10000;
 constexpr int kTeardownStopSliceMs = 50;
+constexpr int kStatusTickMs = 1000; // the elapsed time on the status bar
 
 } // namespace
 
@@ -47,6 +51,10 @@ CVxSampleDlg::CVxSampleDlg(CSettingData config, MeasSetData& data, CInstrumentLi
     m_notify->SetHandler([this](const NotifyMessage& message) { m_controller->HandleMessage(message); });
     m_timers->SetHandler([this](int id) { m_controller->OnTimer(id); });
     BuildControls();
+    m_statusClock.start();
+    m_statusTick = new QTimer(this);
+    m_statusTick->setInterval(kStatusTickMs);
+    connect(m_statusTick, &QTimer::timeout, this, &CVxSampleDlg::ShowRunStatus, Qt::DirectConnection);
     const auto direct = Qt::DirectConnection; // all controls live on the GUI thread
     connect(static_cast<QPushButton*>(Control(1006)), &QPushButton::clicked, this, &CVxSampleDlg::OnStart, direct);
     connect(static_cast<QPushButton*>(Control(1007)), &QPushButton::clicked, this, &CVxSampleDlg::OnStop, direct);
@@ -171,6 +179,13 @@ bool CVxSampleDlg::focusNextPrevChild(bool next)
     return QDialog::focusNextPrevChild(next);
 }
 
+void CVxSampleDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Once shown, the window's frame is known: the whole of it is kept inside the screen.
+    PlaceInsideScreen(*this);
+}
+
 void CVxSampleDlg::closeEvent(QCloseEvent* event)
 {
     if (m_controller->WorkerExists()) {
@@ -205,10 +220,24 @@ bool CVxSampleDlg::ReadControls()
     c.IntervalSec = interval;
     c.Count = count;
     c.ChannelNo = channel;
-    c.FilePath = m_filePath->text().toStdString();
+    const std::string field = m_filePath->text().toStdString();
+    c.FilePath = m_fieldShowsWorkbook ? TextPathFromField(field, c.FilePath) : field;
     c.Method = static_cast<CaptureMethod>(std::max(m_methods->checkedId(), 0));
     c.Destination = m_targets->checkedId() == 1 ? SaveTarget::Excel : SaveTarget::File;
+    ShowResultPath();
     return true;
+}
+
+void CVxSampleDlg::ShowResultPath()
+{
+    // The field names the file the run writes: the workbook when results go to Excel.
+    CMeasController& c = *m_controller;
+    m_fieldShowsWorkbook = c.Destination == SaveTarget::Excel;
+    c.WorkbookPath = WorkbookPathFor(c.FilePath);
+    const std::string& shown = m_fieldShowsWorkbook ? c.WorkbookPath : c.FilePath;
+    if (m_filePath->text().toStdString() != shown)
+        m_filePath->setText(QString::fromStdString(shown));
+    ResultFileChanged(QString::fromStdString(shown));
 }
 
 void CVxSampleDlg::ShowMembers()
@@ -217,11 +246,11 @@ void CVxSampleDlg::ShowMembers()
     m_interval->setText(QString::fromStdString(FormatC("%.1f", c.IntervalSec)));
     m_count->setText(QString::number(c.Count));
     m_channel->setText(QString::number(c.ChannelNo));
-    m_filePath->setText(QString::fromStdString(c.FilePath));
     if (QAbstractButton* method = m_methods->button(static_cast<int>(c.Method)))
         method->setChecked(true);
     if (QAbstractButton* target = m_targets->button(static_cast<int>(c.Destination)))
         target->setChecked(true);
+    ShowResultPath();
 }
 
 void CVxSampleDlg::OnStart()
@@ -229,7 +258,18 @@ void CVxSampleDlg::OnStart()
     if (m_controller->WorkerExists() || !ReadControls())
         return;
     m_liveView->Reset(m_data); // rows of this run arrive queued, after this
+    m_statistics->Show(m_liveView->Model().Statistics());
+    const CMeasController& c = *m_controller;
+    const int64_t asked = c.RecordLimit > 0 ? c.RecordLimit : c.Method == CaptureMethod::Interval ? c.Count : 0;
+    m_runStatus.Start(m_statusClock.elapsed(), asked);
+    m_statusTick->start();
     (void)m_controller->Start(); // it shows its messages and sets the window's state
+    if (!m_controller->WorkerExists()) {
+        m_runStatus.Stopped(m_statusClock.elapsed());
+        m_statusTick->stop();
+    }
+    ShowConnection(); // the instrument identified itself
+    ShowRunStatus();
     ShowMembers(); // the corrected interval and count
     if (m_controller->WorkerExists()) {
         raise();
@@ -240,8 +280,12 @@ void CVxSampleDlg::OnStart()
 
 void CVxSampleDlg::OnStop()
 {
-    if (m_controller->Stop())
+    if (m_controller->Stop()) {
         SetIdle(true, false);
+        return;
+    }
+    m_runStatus.Stopping(); // the worker ends at its next message
+    ShowRunStatus();
 }
 
 void CVxSampleDlg::OnCapture()
@@ -255,8 +299,10 @@ void CVxSampleDlg::OnBrowse()
 {
     QString chosen;
     if (m_dialogs.ChooseResultFile(this, m_filePath->text(), chosen)) {
-        m_filePath->setText(chosen);
         m_controller->FilePath = chosen.toStdString();
+        m_fieldShowsWorkbook = false; // the chosen name is the text file's
+        m_filePath->setText(chosen);
+        ShowResultPath();
     }
 }
 

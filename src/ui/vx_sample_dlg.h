@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <array>
 #include <functional>
 #include <map>
@@ -15,9 +16,15 @@
 #include "ui/qt_host_adapters.h"
 #include "ui/ui_common.h"
 #include "uilogic/main_window_state.h"
+#include "uilogic/run_status.h"
 
 class CInstrumentLink;
 class CListCtrlEx;
+class CMainStatusBar;
+class CMenuBarKeys;
+class CStatisticsTable;
+class QSplitter;
+class QTimer;
 class CLiveView;
 class IPortSource;
 class QAction;
@@ -93,17 +100,26 @@ public:
     void ShowModel(int32_t code);
     void SetModelState(int32_t code);
 
+    CStatisticsTable& Statistics() { return *m_statistics; }
+    CMainStatusBar& StatusBar() { return *m_statusBar; }
+
     // Escape never closes the window.
     void reject() override { }
+
+signals:
+    // The file the next or running acquisition writes (the workbook for Excel).
+    void ResultFileChanged(const QString& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     // Layout (vx_sample_dlg_layout.cpp).
     void BuildControls();
+    QWidget* BuildControlColumn();
     QWidget* BuildResultsGroup();
     QWidget* BuildMethodGroup();
     QWidget* BuildSaveGroup();
@@ -129,6 +145,9 @@ private:
     void TakeLinkPort();
     [[nodiscard]] bool ReadControls();
     void ShowMembers();
+    void ShowResultPath();
+    void ShowConnection();
+    void ShowRunStatus();
     void ApplyEnables();
     void ApplyStartupSettings(const MainWindowOptions& options);
 
@@ -148,6 +167,7 @@ private:
     int32_t m_runModel = 0;
     bool m_tornDown = false;
     int m_rowsRecorded = 0;
+    bool m_fieldShowsWorkbook = false; // the path field holds the workbook's name, not the text file's
 
     std::map<int, QWidget*> m_controls;
     CListCtrlEx* m_stepList = nullptr;
@@ -158,8 +178,17 @@ private:
     QButtonGroup* m_methods = nullptr;
     QButtonGroup* m_targets = nullptr;
     QMenuBar* m_menuBar = nullptr;
+    CMenuBarKeys* m_menuKeys = nullptr;
     std::array<QAction*, kMenuCommandCount> m_menu {};
     CLiveView* m_liveView = nullptr;
+    QSplitter* m_splitter = nullptr; // the controls | the live view and the statistics
+    QSplitter* m_viewSide = nullptr;
+    CStatisticsTable* m_statistics = nullptr;
+    CMainStatusBar* m_statusBar = nullptr;
+    CRunStatus m_runStatus;
+    QElapsedTimer m_statusClock; // the status bar's times
+    QTimer* m_statusTick = nullptr; // the elapsed time while measuring
+    std::string m_serialShown;
     QAction* m_liveViewAction = nullptr;
 };
 

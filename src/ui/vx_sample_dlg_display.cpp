@@ -8,12 +8,14 @@
 #include "settings/model_info.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
+#include "ui/main_status_bar.h"
+#include "ui/statistics_table.h"
 #include "ui/vx_sample_dlg.h"
 
 namespace {
 
 constexpr int kStepRowPixels = 19;
-constexpr int kVisibleStepRows = 21;
+constexpr int kMinimumStepRows = 6;
 constexpr uint8_t kWhiteCell = 5;
 constexpr std::array<const char*, 5> kStepHeadings = { "CH", "CH Name", "Meas. Value", "Comp", "Judge" };
 constexpr std::array<int, 5> kStepWidths = { 40, 75, 90, 45, 50 };
@@ -58,10 +60,27 @@ void CVxSampleDlg::ShowCurrentChannel(const std::string& name)
 void CVxSampleDlg::ShowSerial(const std::string& serial)
 {
     static_cast<QLabel*>(Control(1036))->setText(UiText("Serial No.:") + QString::fromStdString(serial));
+    m_serialShown = serial;
+    ShowConnection();
 }
 void CVxSampleDlg::ShowModel(int32_t code)
 {
     static_cast<QLabel*>(Control(1169))->setText(UiText("Model:") + QString::fromStdString(ModelNameOfCode(code)));
+    m_serialShown.clear(); // another model: the serial number of the last instrument no longer holds
+    ShowConnection();
+}
+
+void CVxSampleDlg::ShowConnection()
+{
+    m_statusBar->SetConnection(QString::fromStdString(ConnectionText(m_link.Interface, m_link.ComPort, m_link.IpAddress,
+        m_link.TcpPort, ModelNameOfCode(m_config.ModelCode), m_serialShown)));
+}
+
+void CVxSampleDlg::ShowRunStatus()
+{
+    const int64_t now = m_statusClock.elapsed();
+    m_statusBar->SetFigures(UiText(m_runStatus.StateText()), UiText(m_runStatus.RowsText()),
+        QString::fromStdString(m_runStatus.ElapsedText(now)), UiText(m_runStatus.RateText(now)));
 }
 
 void CVxSampleDlg::BuildStepList(bool muxOn, const StepTexts& names)
@@ -90,7 +109,8 @@ void CVxSampleDlg::BuildStepList(bool muxOn, const StepTexts& names)
     }
     // A whole number of 19-pixel rows in view, plus the frame.
     list.verticalHeader()->setDefaultSectionSize(kStepRowPixels);
-    list.setMinimumHeight(list.horizontalHeader()->sizeHint().height() + kVisibleStepRows * kStepRowPixels + 2);
+    // The list scrolls: a few rows at least, the rest as the window's height allows.
+    list.setMinimumHeight(list.horizontalHeader()->sizeHint().height() + kMinimumStepRows * kStepRowPixels + 2);
     list.viewport()->update();
     m_liveView->SetChannels(muxOn, names);
 }
@@ -119,6 +139,11 @@ void CVxSampleDlg::SetIdle(bool idle, bool lock)
         m_state = m_config.ModelCode == 0 ? MainWindowState::NoModel : MainWindowState::Idle;
     else
         m_state = lock ? MainWindowState::SelfCheck : MainWindowState::Measuring;
+    if (idle && !m_controller->WorkerExists()) {
+        m_runStatus.Stopped(m_statusClock.elapsed());
+        m_statusTick->stop();
+    }
+    ShowRunStatus();
     ApplyEnables();
 }
 
@@ -138,8 +163,17 @@ void CVxSampleDlg::EnableCapture(bool enabled)
 void CVxSampleDlg::RowRecorded(int, const StepArrays& steps, int stepCount, const std::string&, const std::string&)
 {
     ++m_rowsRecorded;
-    m_liveView->AddRow(steps, stepCount, m_data.MuxOn != 0, m_data.MuxScan != 0,
-        [this](int position) { return m_controller->ChannelAtPosition(position); });
+    const bool muxOn = m_data.MuxOn != 0;
+    const bool scan = muxOn && m_data.MuxScan != 0;
+    m_liveView->AddRow(
+        steps, stepCount, muxOn, scan, [this](int position) { return m_controller->ChannelAtPosition(position); });
+    // A scan is drawn at once, in the event that filled the channel list, so the map, the trend
+    // and the list always show the same scan; single readings keep the coalesced redraw.
+    if (scan)
+        m_liveView->Refresh();
+    m_statistics->Show(m_liveView->Model().Statistics());
+    m_runStatus.Row(m_statusClock.elapsed(), scan ? std::max(stepCount, 1) : 1);
+    ShowRunStatus();
 }
 
 void CVxSampleDlg::ApplyEnables()

@@ -10,11 +10,17 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
+#include "ui/main_status_bar.h"
+#include "ui/menu_bar_keys.h"
+#include "ui/statistics_table.h"
 #include "ui/vx_sample_dlg.h"
+#include "uilogic/edit_widths.h"
+#include "uilogic/mnemonics.h"
 
 namespace {
 
@@ -22,6 +28,11 @@ constexpr double kControlPoints = 8.0;
 constexpr double kValuePoints = 20.0;
 constexpr double kInfoPoints = 10.0;
 constexpr double kTotalPoints = 30.0;
+// The opening size on a large screen; a smaller one gets the window shrunk to it.
+constexpr int kListMinimumHeight = 120;
+constexpr int kWindowMargin = 6;
+constexpr int kOpeningWidth = 1400;
+constexpr int kOpeningHeight = 900;
 
 // The menu-bar command numbers, in menu order.
 constexpr std::array<int, kMenuCommandCount> kMenuNumbers = { 32771, 32773, 32777, 32779, 32781, 32775 };
@@ -85,6 +96,7 @@ QWidget* CVxSampleDlg::BuildResultsGroup()
     m_stepList->Init(this, 1048);
     m_stepList->SetReadOnly(true);
     m_stepList->verticalHeader()->setVisible(false);
+    m_stepList->setMinimumHeight(kListMinimumHeight); // the list scrolls; the window may be short
     m_controls[1048] = m_stepList;
     grid->addWidget(m_controls[1049], 0, 0);
     grid->addWidget(total, 1, 0);
@@ -133,6 +145,7 @@ QWidget* CVxSampleDlg::BuildMethodGroup()
     grid->addWidget(manual, 5, 0, 1, 4);
     for (QLineEdit* edit : { m_interval, m_count, m_channel })
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+
     return group;
 }
 
@@ -145,19 +158,30 @@ QWidget* CVxSampleDlg::BuildSaveGroup()
     m_targets = new QButtonGroup(this);
     m_targets->addButton(AddRadio(1011, "Save to File", group), 0);
     m_targets->addButton(AddRadio(1012, "Save to Excel", group), 1);
-    grid->addWidget(m_controls[1011], 0, 0);
-    grid->addWidget(m_controls[1012], 0, 1);
+    // The choices one above the other: the group stays narrow enough for a 1024-pixel screen.
+    grid->addWidget(m_controls[1011], 0, 0, 1, 2);
+    grid->addWidget(m_controls[1012], 1, 0, 1, 2);
     m_filePath = AddEdit(1005, group);
-    grid->addWidget(m_filePath, 1, 0, 1, 2);
-    grid->addWidget(AddButton(1013, "Browse", group), 1, 2);
+    grid->addWidget(m_filePath, 2, 0);
+    grid->addWidget(AddButton(1013, "Browse", group), 2, 1);
+    grid->setColumnStretch(0, 1);
     return group;
 }
 
 void CVxSampleDlg::BuildMenu()
 {
     m_menuBar = new QMenuBar(this);
+    // Every entry of the bar gets a letter of its own (Alt and the letter), the captions' texts
+    // unchanged otherwise.
+    std::vector<std::string> captions;
+    for (const char* caption : kMenuCaptions)
+        captions.push_back(UiText(caption).toStdString());
+    captions.push_back(UiText("View").toStdString());
+    captions.push_back(UiText("Exit").toStdString());
+    const std::vector<int> letters = MnemonicPositions(captions);
+    const auto marked = [&](size_t i) { return QString::fromStdString(WithMnemonic(captions[i], letters[i])); };
     for (int i = 0; i < kMenuCommandCount; ++i) {
-        QAction* action = m_menuBar->addAction(UiText(kMenuCaptions[static_cast<size_t>(i)]));
+        QAction* action = m_menuBar->addAction(marked(static_cast<size_t>(i)));
         action->setObjectName(QStringLiteral("menu%1").arg(kMenuNumbers[static_cast<size_t>(i)]));
         m_menu[static_cast<size_t>(i)] = action;
     }
@@ -170,16 +194,17 @@ void CVxSampleDlg::BuildMenu()
     connect(
         m_menu[kMenuMeasurementSet], &QAction::triggered, this, &CVxSampleDlg::OnMeasurementSet, Qt::DirectConnection);
     connect(m_menu[kMenuSelfCheck], &QAction::triggered, this, &CVxSampleDlg::OnSelfCheck, Qt::DirectConnection);
-    QMenu* view = m_menuBar->addMenu(UiText("View"));
+    QMenu* view = m_menuBar->addMenu(marked(kMenuCommandCount));
     view->setObjectName(QStringLiteral("menuView"));
     m_liveViewAction = view->addAction(UiText("Live View"));
     m_liveViewAction->setObjectName(QStringLiteral("menuLiveView"));
     m_liveViewAction->setCheckable(true);
     m_liveViewAction->setChecked(true);
     connect(m_liveViewAction, &QAction::toggled, this, &CVxSampleDlg::ShowLiveView, Qt::DirectConnection);
-    QAction* exitAction = m_menuBar->addAction(UiText("Exit"));
+    QAction* exitAction = m_menuBar->addAction(marked(kMenuCommandCount + 1));
     exitAction->setObjectName(QStringLiteral("menuExit"));
     connect(exitAction, &QAction::triggered, this, &QWidget::close, Qt::DirectConnection);
+    m_menuKeys = new CMenuBarKeys(*m_menuBar, this);
 }
 
 void CVxSampleDlg::BuildLiveView()
@@ -199,51 +224,86 @@ void CVxSampleDlg::BuildLiveView()
 void CVxSampleDlg::ShowLiveView(bool shown)
 {
     m_config.LiveView = shown ? 1 : 0;
-    if (m_liveView->isHidden() != shown)
+    if (m_viewSide->isHidden() != shown)
         return;
-    // The window grows by the view's width and gives it back, so the controls keep their size.
-    const int width = std::max(m_liveView->width(), m_liveView->sizeHint().width()) + layout()->spacing();
-    m_liveView->setVisible(shown);
+    // The window grows by the view's width and gives it back, so the controls keep their size;
+    // it never grows past the screen.
+    const int width = std::max(m_viewSide->width(), m_viewSide->sizeHint().width()) + m_splitter->handleWidth();
+    m_viewSide->setVisible(shown);
     resize(shown ? this->width() + width : std::max(this->width() - width, minimumSizeHint().width()), height());
+    if (isVisible())
+        PlaceInsideScreen(*this);
 }
 
-void CVxSampleDlg::BuildControls()
+QWidget* CVxSampleDlg::BuildControlColumn()
 {
-    setWindowTitle(QString::fromUtf8(kAppTitle));
-    auto* outer = new QHBoxLayout(this);
-    auto* layout = new QVBoxLayout;
-    outer->addLayout(layout, 0);
-    BuildMenu();
-    outer->setMenuBar(m_menuBar);
+    auto* column = new QWidget(this);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* info = new QHBoxLayout;
-    info->addWidget(AddLabel(1169, "Model:", this));
-    info->addWidget(AddLabel(1036, "Serial No.:", this));
+    info->addWidget(AddLabel(1169, "Model:", column));
+    info->addWidget(AddLabel(1036, "Serial No.:", column));
     layout->addLayout(info);
     layout->addWidget(BuildResultsGroup(), 1);
     auto* lower = new QHBoxLayout;
     lower->addWidget(BuildMethodGroup());
     auto* right = new QVBoxLayout;
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(AddButton(1006, "Start", this));
-    QPushButton* capture = AddButton(1009, "Capture", this);
+    buttons->addWidget(AddButton(1006, "Start", column));
+    QPushButton* capture = AddButton(1009, "Capture", column);
     capture->setDefault(true);
     buttons->addWidget(capture);
-    buttons->addWidget(AddButton(1007, "Stop", this));
+    buttons->addWidget(AddButton(1007, "Stop", column));
     right->addLayout(buttons);
     right->addWidget(BuildSaveGroup());
     right->addStretch(1);
     lower->addLayout(right);
     layout->addLayout(lower);
+    return column;
+}
 
+void CVxSampleDlg::BuildControls()
+{
+    setWindowTitle(QString::fromUtf8(kAppTitle));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
+    BuildMenu();
+    root->setMenuBar(m_menuBar);
+    // The controls on the left, the live view and the statistics on the right: the operator moves
+    // the split, and on a small screen the view gives way first.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(BuildControlColumn());
     SetChildFonts(this, UiFont(kControlPoints));
     for (const int id : { 1022, 1026 })
         m_controls[id]->setFont(UiFont(kValuePoints, true));
     for (const int id : { 1169, 1036, 1028 })
         m_controls[id]->setFont(UiFont(kInfoPoints));
     m_controls[1024]->setFont(UiFont(kTotalPoints, true));
+    // The boxes keep the size of their widest text, so nothing moves while results arrive.
+    FixBoxSize(*static_cast<QLabel*>(m_controls[1022]), WidestValueText());
+    FixBoxSize(*static_cast<QLabel*>(m_controls[1026]), WidestJudgeText());
+    FixBoxSize(*static_cast<QLabel*>(m_controls[1024]), WidestJudgeText());
+    FixBoxSize(*static_cast<QLabel*>(m_controls[1028]), WidestChannelText());
+    FitEditTo(*m_interval, "3600.0");
+    FitEditTo(*m_count, "9999999");
+    FitEditTo(*m_channel, "42");
     BuildLiveView();
-    outer->addWidget(m_liveView, 1);
-    resize(1400, 900);
+    m_viewSide = new QSplitter(Qt::Vertical, m_splitter);
+    m_viewSide->setChildrenCollapsible(false);
+    m_viewSide->addWidget(m_liveView);
+    m_statistics = new CStatisticsTable(m_dialogs, m_prompt, m_viewSide);
+    m_viewSide->addWidget(m_statistics);
+    m_viewSide->setStretchFactor(0, 3);
+    m_viewSide->setStretchFactor(1, 1);
+    m_splitter->addWidget(m_viewSide);
+    m_splitter->setStretchFactor(1, 1);
+    root->addWidget(m_splitter, 1);
+    m_statusBar = new CMainStatusBar(this);
+    root->addWidget(m_statusBar);
+    connect(this, &CVxSampleDlg::ResultFileChanged, m_statusBar, &CMainStatusBar::SetResultFile);
+    resize(kOpeningWidth, kOpeningHeight);
+    PlaceInsideScreen(*this);
 }
 
 QWidget* CVxSampleDlg::Control(int id) const

@@ -31,6 +31,7 @@ void CVxSampleDlg::OnCommunicationSet()
     CComTestDlg dialog(m_link, *m_ports, m_prompt, this);
     (void)m_dialogs.Run(dialog); // the port and rate are taken whatever the answer
     TakeLinkPort();
+    ShowConnection();
 }
 
 void CVxSampleDlg::SetMeasSetOpener(MeasSetOpener opener)

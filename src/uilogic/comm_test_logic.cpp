@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "link/identification.h"
 #include "settings/numeric_locale.h"
 
 namespace {
@@ -36,6 +37,12 @@ int PortRowOf(const PortTableData& table, const std::string& comPort)
             row = static_cast<int>(i);
     }
     return row;
+}
+
+void RelistPorts(CInstrumentLink& link, IPortSource& ports)
+{
+    const std::string inUse = link.ComPort;
+    EnumeratePorts(link, ports, inUse);
 }
 
 uint32_t BaudOfRow(const CInstrumentLink& link, int row)

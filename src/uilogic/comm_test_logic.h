@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/instrument_link.h"
+#include "link/port_source.h"
 #include "settings/user_prompt.h"
 #include "uilogic/small_dialog_logic.h" // kBaudRates and BaudIndexOf: the one baud list
 
@@ -21,6 +22,10 @@ inline constexpr const char* kSearchProgress = "Searching %1 at %2 baud...";
 
 // The row to select for a port name: the last row of that port, else row 0 (-1: no rows).
 [[nodiscard]] int PortRowOf(const PortTableData& table, const std::string& comPort);
+
+// Lists the ports again, keeping the link's port when it is still present. The link's port name
+// is copied first: listing rewrites it while comparing with the preferred name.
+void RelistPorts(CInstrumentLink& link, IPortSource& ports);
 
 // The baud rate shown for a row: the rate a search found there, else the link's.
 [[nodiscard]] uint32_t BaudOfRow(const CInstrumentLink& link, int row);

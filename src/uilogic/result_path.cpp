@@ -24,3 +24,28 @@ std::string ExtensionOfPath(const std::string& path)
         return {};
     return path.substr(dot + 1);
 }
+
+namespace {
+
+std::string WithoutExtension(const std::string& path)
+{
+    const std::string extension = ExtensionOfPath(path);
+    return extension.empty() && (path.empty() || path.back() != '.')
+        ? path
+        : path.substr(0, path.size() - extension.size() - 1);
+}
+
+} // namespace
+
+std::string WorkbookPathFor(const std::string& path)
+{
+    return WithoutExtension(path) + ".xlsx";
+}
+
+std::string TextPathFromField(const std::string& field, const std::string& textPath)
+{
+    if (ExtensionOfPath(field) != "xlsx")
+        return field;
+    const std::string extension = ExtensionOfPath(textPath);
+    return WithoutExtension(field) + "." + (extension.empty() || extension == "xlsx" ? "csv" : extension);
+}

@@ -11,3 +11,9 @@
 // The folder and the extension of a result path, as kept in the configuration between runs.
 [[nodiscard]] std::string FolderOfPath(const std::string& path);
 [[nodiscard]] std::string ExtensionOfPath(const std::string& path);
+
+// The workbook that "Save to Excel" writes for a result path: the same folder and name, ".xlsx".
+[[nodiscard]] std::string WorkbookPathFor(const std::string& path);
+// The text result path after the path field, showing the workbook, was read: a workbook name
+// (".xlsx") keeps the text file's extension, any other name is taken as typed.
+[[nodiscard]] std::string TextPathFromField(const std::string& field, const std::string& textPath);

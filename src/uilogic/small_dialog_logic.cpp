@@ -42,3 +42,15 @@ bool CheckFilterTime(const std::string& text, int32_t& value, std::string& messa
 {
     return ExchangeIntRange(text, 0, 1000, value, message);
 }
+
+MessageKind KindOfMessage(const std::string& text)
+{
+    const std::string head = text.substr(0, text.find('\n'));
+    const auto has = [&head](const char* part) { return head.find(part) != std::string::npos; };
+    if (head.rfind("Failed", 0) == 0 || has("error") || has("Error") || has("No response") || has("not connected"))
+        return MessageKind::Error;
+    if (has("not ") || has("different") || has("out of range") || has("Please") || has("Set the")
+        || has("Not available") || has("must") || has("cannot"))
+        return MessageKind::Refusal;
+    return MessageKind::Notice;
+}

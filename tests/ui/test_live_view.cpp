@@ -147,7 +147,7 @@ void TestLiveView::aFrontTrendShowsItsLimitsAndTheViewCanBeHidden()
     // Hidden from the View menu: the window gives the width back, and the choice is kept.
     const int wide = rig.Window->width();
     rig.Window->LiveViewAction()->trigger();
-    QVERIFY(view.isHidden());
+    QVERIFY(!view.isVisible());
     QVERIFY(rig.Window->width() < wide);
     rig.Window->Teardown();
     QSettings ini(rig.Folder() + "/Vx6207App.ini", QSettings::IniFormat);

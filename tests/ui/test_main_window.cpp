@@ -66,7 +66,7 @@ void TestMainWindow::idleWindowShowsTheModelAndTheChannelList()
     const char* captions[]
         = { "Model Set.", "Capture Set.", "Communication Set.", "Measurement Set.", "Self-check", "Help" };
     for (int i = 0; i < kMenuCommandCount; ++i)
-        QCOMPARE(window.MenuAction(i)->text(), QString(captions[i]));
+        QCOMPARE(window.MenuAction(i)->text().remove(QLatin1Char('&')), QString(captions[i]));
     QVERIFY(rig.Text(1169).size() > 0);
     QVERIFY(rig.Prompt.Texts.empty());
     CWindowRig::Shoot(window, "main_window_idle_vx6207_02.png");
@@ -212,14 +212,7 @@ void TestMainWindow::badFieldsAreRefusedWithTheirMessages()
 void TestMainWindow::aMuxScanShowsAFailingChannelInRed()
 {
     RigOptions options = FrontOptions(2);
-    options.Sim.FrontCable = false;
-    options.Sim.MuxChannels = { 1, 2, 3, 4, 5, 6 };
-    options.Sim.MuxScanMode = "AUTO";
-    options.Sim.MuxSelect = 1;
-    options.Sim.DefaultResistance = 1.0;
-    options.Sim.ChannelResistance[3] = 2.0;
-    for (int channel = 1; channel <= 6; ++channel)
-        options.Sim.ChannelLimits[channel] = { 0.5, 1.5 };
+    ScriptMuxScan(options.Sim, 6, 3);
     options.Configure = [](CSettingData& config) {
         config.LogInterval = 10;
         config.LogLimit = 100;

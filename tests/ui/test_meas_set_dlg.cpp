@@ -138,6 +138,8 @@ private slots:
     void loadFromTheInstrumentRefillsThePages();
     void saveToPanelSendsFirstThenSavesTheChosenPanel();
     void zeroAdjustmentEndsByAnswerStopOrCloseBox();
+    void theZeroAdjustWindowStaysInFrontOfTheDialog();
+    void aFailedZeroAdjustIsToldAfterItsWindowCloses();
     void closeFromTheMenuRefreshesTheMainWindow();
     void anInstrumentOfAnotherModelIsRefusedByEveryTransfer();
 };
@@ -424,6 +426,45 @@ void TestMeasSetDlg::zeroAdjustmentEndsByAnswerStopOrCloseBox()
         QVERIFY2(rig.Received(":ABORt") == test.Aborts, test.Name);
         QCOMPARE(rig.Dialog->isVisible(), test.End != EEnd::CloseBox);
     }
+}
+
+void TestMeasSetDlg::theZeroAdjustWindowStaysInFrontOfTheDialog()
+{
+    SimOptions sim = Meter();
+    sim.ZeroAdjustMs = 600000;
+    SDialog rig(kModelVx6207A_2, sim, [](MeasSetData& record) { FixedRangeThree(record); });
+    rig.Click(kExecuteZeroAdjust);
+    QVERIFY(rig.Dialog->ZeroAdjustRunning());
+    CMessDlg* window = rig.Dialog->ZeroAdjustWindow();
+    QVERIFY(window != nullptr && window->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    // A click on the disabled dialog activates it: the progress window comes back in front.
+    rig.Dialog->activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return window->isActiveWindow(); }, 5000));
+    QTest::mouseClick(Child<QPushButton>(*window, kStopButton), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !rig.Dialog->ZeroAdjustRunning(); }, 10000));
+}
+
+void TestMeasSetDlg::aFailedZeroAdjustIsToldAfterItsWindowCloses()
+{
+    SimOptions sim = Meter();
+    sim.ZeroAdjustMs = 50;
+    sim.ZeroAdjustFails = true;
+    SDialog rig(kModelVx6207A_2, sim, [](MeasSetData& record) { FixedRangeThree(record); });
+    bool windowShown = true;
+    bool controlsEnabled = false;
+    rig.Prompt.WhileShown = [&](const std::string& text) {
+        if (text != kFailedToCompleteZeroAdjust)
+            return;
+        const CMessDlg* window = rig.Dialog->ZeroAdjustWindow();
+        windowShown = window != nullptr && window->isVisible();
+        controlsEnabled = rig.Dialog->Control(kSaveToFile)->isEnabled();
+    };
+    rig.Click(kExecuteZeroAdjust);
+    QVERIFY(QTest::qWaitFor([&] { return !rig.Dialog->ZeroAdjustRunning(); }, 10000));
+    QCOMPARE(rig.Prompt.Count(kFailedToCompleteZeroAdjust), 1);
+    QVERIFY(!windowShown);
+    QVERIFY(controlsEnabled);
 }
 
 void TestMeasSetDlg::closeFromTheMenuRefreshesTheMainWindow()

@@ -45,8 +45,12 @@ QStringList UnmarkedTexts(QWidget& window)
             unmarked << where + QStringLiteral(": ") + text;
     };
     check(QStringLiteral("title"), window.windowTitle() == QStringLiteral("VX6207App") ? QString() : window.windowTitle());
-    for (QLabel* label : window.findChildren<QLabel*>())
-        check(label->objectName(), label->text());
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        // The status bar's connection and result file are an address and a path: data.
+        if (label->objectName() != QStringLiteral("statusConnection")
+            && label->objectName() != QStringLiteral("statusFile"))
+            check(label->objectName(), label->text());
+    }
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
         check(button->objectName(), button->text());
     for (QGroupBox* group : window.findChildren<QGroupBox*>())

@@ -80,6 +80,22 @@ inline void ClickControl(QWidget* control)
     QTest::mouseClick(control, Qt::LeftButton, {}, radio ? QPoint(8, control->height() / 2) : QPoint());
 }
 
+// A MUX that scans channels 1..channels automatically, each 1 ohm within 0.5 to 1.5 ohm but
+// `failing` at 2 ohm.
+inline void ScriptMuxScan(SimOptions& sim, int channels, int failing)
+{
+    sim.FrontCable = false;
+    sim.MuxChannels.clear();
+    for (int channel = 1; channel <= channels; ++channel) {
+        sim.MuxChannels.push_back(channel);
+        sim.ChannelLimits[channel] = { 0.5, 1.5 };
+    }
+    sim.MuxScanMode = "AUTO";
+    sim.MuxSelect = 1;
+    sim.DefaultResistance = 1.0;
+    sim.ChannelResistance[failing] = 2.0;
+}
+
 struct RigOptions {
     SimOptions Sim;
     int32_t Method = 0;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QStatusBar>
+
+class QLabel;
+
+// The main window's status line: the connection, the state, rows recorded and asked for, the time
+// since Start, readings per second and the result file (a click opens its folder).
+class CMainStatusBar final : public QStatusBar {
+    Q_OBJECT
+
+public:
+    explicit CMainStatusBar(QWidget* parent = nullptr);
+
+    void SetConnection(const QString& text);
+    void SetFigures(const QString& state, const QString& rows, const QString& elapsed, const QString& rate);
+    void SetResultFile(const QString& path);
+
+    // The texts shown, for tests: connection, state, rows, elapsed, rate, file.
+    [[nodiscard]] QStringList Texts() const;
+
+private:
+    // A field either stretches or keeps the width of its widest text.
+    QLabel* AddField(const char* name, int stretch, const char* widest = "");
+
+    QLabel* m_connection;
+    QLabel* m_state;
+    QLabel* m_rows;
+    QLabel* m_elapsed;
+    QLabel* m_rate;
+    QLabel* m_file;
+    QString m_path;
+};

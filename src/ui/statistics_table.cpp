@@ -1,0 +1,98 @@
+#include "ui/statistics_table.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <array>
+#include <fstream>
+
+#include "host/run_statistics.h"
+#include "settings/user_prompt.h"
+#include "ui/ui_common.h"
+
+namespace {
+
+// The summary's CSV columns: Channel, Readings, Passed, Failed, Other, OverRange, NotMeasured,
+// Yield%, Min, Max, Mean, StdDev. The table shows these of them, in this order.
+constexpr int kCsvColumns = 12;
+constexpr std::array<int, 9> kShownColumns = { 0, 1, 2, 3, 7, 8, 9, 10, 11 };
+constexpr std::array<const char*, 9> kHeadings
+    = { "CH Name", "Readings", "Passed", "Failed", "Yield %", "Min", "Max", "Mean", "Sigma" };
+
+// One CSV line's cells; the channel name may hold commas, the figures never do.
+QStringList CellsOf(const QString& line)
+{
+    QStringList cells = line.split(QLatin1Char(','));
+    while (cells.size() > kCsvColumns) {
+        cells[0] += QLatin1Char(',') + cells[1];
+        cells.removeAt(1);
+    }
+    return cells;
+}
+
+} // namespace
+
+CStatisticsTable::CStatisticsTable(IDialogRunner& dialogs, IUserPrompt& prompt, QWidget* parent)
+    : QTableWidget(0, static_cast<int>(kHeadings.size()), parent)
+    , m_dialogs(dialogs)
+    , m_prompt(prompt)
+{
+    setObjectName(QStringLiteral("statisticsTable"));
+    QStringList headings;
+    for (const char* heading : kHeadings)
+        headings << UiText(heading);
+    setHorizontalHeaderLabels(headings);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setMinimumHeight(4 * verticalHeader()->defaultSectionSize());
+    connect(this, &QWidget::customContextMenuRequested, this, &CStatisticsTable::ShowMenu, Qt::DirectConnection);
+}
+
+void CStatisticsTable::Show(const CRunStatistics& statistics)
+{
+    m_csv = statistics.FormatCsv();
+    const QStringList lines = QString::fromStdString(m_csv).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const auto rows = static_cast<int>(std::max<qsizetype>(lines.size() - 1, 0)); // the header row goes
+    setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        const QStringList cells = CellsOf(lines[row + 1]);
+        for (size_t column = 0; column < kShownColumns.size(); ++column) {
+            const int source = kShownColumns[column];
+            const QString text = source < cells.size() ? cells[source] : QString();
+            QTableWidgetItem* cell = item(row, static_cast<int>(column));
+            if (cell == nullptr) {
+                cell = new QTableWidgetItem;
+                cell->setTextAlignment(
+                    column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+                setItem(row, static_cast<int>(column), cell);
+            }
+            if (cell->text() != text)
+                cell->setText(text);
+        }
+    }
+}
+
+bool CStatisticsTable::ExportCsv(const QString& path) const
+{
+    std::ofstream file(path.toStdString(), std::ios::binary | std::ios::trunc);
+    file << m_csv;
+    file.close();
+    return !file.fail();
+}
+
+void CStatisticsTable::ShowMenu(const QPoint& position)
+{
+    QMenu menu(this);
+    QAction* exportAction = menu.addAction(UiText(kExportStatisticsCaption));
+    exportAction->setEnabled(!m_csv.empty());
+    if (menu.exec(viewport()->mapToGlobal(position)) != exportAction)
+        return;
+    QString chosen;
+    if (!m_dialogs.ChooseFile(this, true, QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"), QString(), chosen))
+        return;
+    if (!ExportCsv(chosen))
+        m_prompt.ShowMessage(kFailedToExportStatistics);
+}

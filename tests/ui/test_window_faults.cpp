@@ -1,0 +1,249 @@
+// The main window and the communication dialog as an operator uses them: the port in use stays
+// chosen, the menu bar answers the keyboard, the path field names the file written, the
+// communication settings keep their place, and the status bar, the statistics and the live view
+// follow a run against the simulator.
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+#include "host/run_statistics.h"
+#include "ui/channel_map.h"
+#include "ui/com_test_dlg.h"
+#include "ui/live_view.h"
+#include "ui/main_status_bar.h"
+#include "ui/statistics_table.h"
+#include "window_rig.h"
+
+namespace {
+
+RigOptions Front(int32_t method, int32_t count)
+{
+    RigOptions options;
+    options.Sim.Model = "VX6207-02";
+    options.Sim.Serial = "ST31";
+    options.Method = method;
+    options.Configure = [count](CSettingData& config) {
+        config.LogLimit = count;
+        config.LogInterval = 0;
+    };
+    return options;
+}
+
+RigOptions MuxScan()
+{
+    RigOptions options = Front(2, 4);
+    ScriptMuxScan(options.Sim, 6, 3);
+    return options;
+}
+
+QString Stripped(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
+
+} // namespace
+
+class TestWindowFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theCommunicationDialogKeepsThePortInUse();
+    void switchingTheInterfaceMovesNothing();
+    void theMenuBarAnswersAltLettersAndF10();
+    void thePathFieldNamesTheWorkbookWritten();
+    void theStatusBarFollowsARun();
+    void statisticsAndLiveViewFollowEveryScan();
+};
+
+void TestWindowFaults::theCommunicationDialogKeepsThePortInUse()
+{
+    SimOptions options;
+    options.Model = "VX6207-02";
+    CSimulator sim(options);
+    QVERIFY(sim.StartPty());
+    const std::string pty = sim.PtyPath();
+    CFixedPortSource ports({ { "ttyS0", "/dev/ttyS0", "" }, { "Simulated", pty, "" }, { "ttyS1", "/dev/ttyS1", "" } });
+    CInstrumentLink link;
+    link.ComPort = pty; // as the configuration's ComNo gives it
+    link.BaudRate = 19200;
+    CTestPrompt prompt;
+    for (int opening = 0; opening < 2; ++opening) {
+        CComTestDlg dialog(link, ports, prompt);
+        dialog.show();
+        auto* portList = dialog.findChild<QComboBox*>(ControlName(1041));
+        QCOMPARE(portList->currentText(), QString("Simulated"));
+        QCOMPARE(dialog.findChild<QComboBox*>(ControlName(1006))->currentText(), QString("19200"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(ControlName(1)), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(link.ComPort, pty); // OK on an untouched dialog changes nothing
+        QCOMPARE(link.BaudRate, 19200u);
+    }
+    QVERIFY(prompt.Texts.empty());
+}
+
+void TestWindowFaults::switchingTheInterfaceMovesNothing()
+{
+    CInstrumentLink link;
+    CFixedPortSource ports({ { "ttyS0", "/dev/ttyS0", "" } });
+    CTestPrompt prompt;
+    CComTestDlg dialog(link, ports, prompt);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto places = [&] {
+        std::vector<QRect> rects;
+        for (const int id : { 1161, 1030, 1032, 1, 1040 })
+            rects.push_back(dialog.Control(id)->geometry());
+        rects.push_back(dialog.geometry());
+        return rects;
+    };
+    const std::vector<QRect> com = places();
+    ClickControl(dialog.Control(1163));
+    QCoreApplication::processEvents();
+    QVERIFY(dialog.Control(1164)->isVisible() && !dialog.Control(1041)->isVisible());
+    QCOMPARE(places(), com);
+    ClickControl(dialog.Control(1162));
+    QCoreApplication::processEvents();
+    QCOMPARE(places(), com);
+}
+
+void TestWindowFaults::theMenuBarAnswersAltLettersAndF10()
+{
+    CWindowRig rig(Front(0, 3));
+    CVxSampleDlg& window = *rig.Window;
+    const char* captions[]
+        = { "Model Set.", "Capture Set.", "Communication Set.", "Measurement Set.", "Self-check", "Help" };
+    QSet<QKeySequence> keys;
+    auto* bar = window.findChild<QMenuBar*>();
+    for (QAction* action : bar->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(action->text());
+        QVERIFY2(!key.isEmpty(), qPrintable(action->text()));
+        QVERIFY2(!keys.contains(key), qPrintable(action->text())); // one letter each
+        keys.insert(key);
+    }
+    for (int i = 0; i < kMenuCommandCount; ++i)
+        QCOMPARE(Stripped(window.MenuAction(i)->text()), QString(captions[i]));
+
+    // Alt and the letter run the command (Capture Set. opens its dialog, answered at once).
+    QSignalSpy capture(window.MenuAction(kMenuCaptureSet), &QAction::triggered);
+    const QKeySequence captureKey = QKeySequence::mnemonic(window.MenuAction(kMenuCaptureSet)->text());
+    QTest::keyClick(&window, static_cast<Qt::Key>(captureKey[0].key()), Qt::AltModifier);
+    QCOMPARE(capture.count(), 1);
+    QCOMPARE(rig.Runner.Runs, 1);
+
+    // F10 marks the first entry; Right moves on; Enter runs it; Escape gives the keyboard back.
+    QSignalSpy help(window.MenuAction(kMenuHelp), &QAction::triggered);
+    QTest::keyClick(&window, Qt::Key_F10);
+    QCOMPARE(bar->activeAction(), window.MenuAction(kMenuModelSet));
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QCOMPARE(bar->activeAction(), nullptr);
+    QTest::keyClick(&window, Qt::Key_F10);
+    for (int i = 0; i < kMenuHelp && bar->activeAction() != window.MenuAction(kMenuHelp); ++i)
+        QTest::keyClick(bar, Qt::Key_Right); // a disabled entry is passed over
+    QCOMPARE(bar->activeAction(), window.MenuAction(kMenuHelp));
+    QTest::keyClick(bar, Qt::Key_Return);
+    QCOMPARE(help.count(), 1);
+    QCOMPARE(rig.Runner.Runs, 2);
+    QVERIFY(rig.Prompt.Texts.empty());
+}
+
+void TestWindowFaults::thePathFieldNamesTheWorkbookWritten()
+{
+    RigOptions options = Front(2, 2);
+    CWindowRig rig(options);
+    rig.SetEdit(1005, rig.Folder() + "/run.csv");
+    rig.Click(1012); // Save to Excel
+    auto* field = rig.Control<QLineEdit>(1005);
+    QCOMPARE(field->text(), rig.Folder() + "/run.xlsx");
+    rig.Click(1006);
+    QVERIFY(rig.WaitIdle());
+    QCOMPARE(rig.Window->RowsShown(), 2);
+    QCOMPARE(field->text(), rig.Folder() + "/run.xlsx");
+    QVERIFY(QFileInfo(field->text()).size() > 0);
+    QVERIFY(!QFile::exists(rig.Folder() + "/run.csv"));
+    QCOMPARE(rig.Window->StatusBar().Texts().last(), field->text());
+    rig.Click(1011); // back to the text file, with its own extension
+    QCOMPARE(field->text(), rig.Folder() + "/run.csv");
+    QVERIFY(rig.Prompt.Texts.empty());
+}
+
+void TestWindowFaults::theStatusBarFollowsARun()
+{
+    CWindowRig rig(Front(2, 3));
+    CMainStatusBar& bar = rig.Window->StatusBar();
+    const QString address = QStringLiteral("LAN 127.0.0.1:%1").arg(rig.Sim.TcpPort());
+    QVERIFY2(bar.Texts()[0].startsWith(address + "  VX6207-02"), qPrintable(bar.Texts()[0]));
+    QCOMPARE(bar.Texts()[1], QString("Idle"));
+    rig.SetEdit(1005, rig.Folder() + "/status.csv");
+    rig.Click(1006);
+    QVERIFY(rig.Window->Controller().WorkerExists());
+    QCOMPARE(bar.Texts()[1], QString("Measuring"));
+    QVERIFY(bar.Texts()[0].endsWith("S/N ST31")); // identified at Start
+    QVERIFY(QTest::qWaitFor([&] { return rig.Window->RowsShown() >= 1; }, 20000));
+    if (rig.Window->Controller().WorkerExists())
+        CWindowRig::Shoot(bar, "status_bar_measuring.png");
+    QVERIFY(rig.WaitIdle());
+    const QStringList texts = bar.Texts();
+    QCOMPARE(texts[1], QString("Idle"));
+    QCOMPARE(texts[2], QString("Rows: 3 / 3"));
+    QVERIFY2(texts[3].contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")), qPrintable(texts[3]));
+    QVERIFY2(texts[4].endsWith(" readings/s") && !texts[4].startsWith("-"), qPrintable(texts[4]));
+    QCOMPARE(texts[5], rig.Folder() + "/status.csv");
+    QCOMPARE(rig.FileLines().size(), size_t(4)); // the header and three rows: the figures are the file's
+}
+
+void TestWindowFaults::statisticsAndLiveViewFollowEveryScan()
+{
+    CWindowRig rig(MuxScan());
+    CVxSampleDlg& window = *rig.Window;
+    rig.Click(1006);
+    QVERIFY(window.Controller().WorkerExists());
+    CListCtrlEx& list = window.StepList();
+    int sampled = 0;
+    QStringList differences;
+    // After each recorded scan the map and the list hold the same values.
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            if (window.RowsShown() == sampled)
+                return !window.Controller().WorkerExists();
+            sampled = window.RowsShown();
+            for (int channel = 1; channel <= 6; ++channel) {
+                const QString tile = QString::fromStdString(window.LiveView().Map().Tile(channel).Value);
+                if (tile != list.CellText(channel - 1, 2))
+                    differences << QStringLiteral("scan %1 CH%2: map %3, list %4")
+                                       .arg(sampled)
+                                       .arg(channel)
+                                       .arg(tile, list.CellText(channel - 1, 2));
+            }
+            return !window.Controller().WorkerExists();
+        },
+        30000);
+    QVERIFY(ended);
+    QVERIFY(rig.WaitIdle());
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
+    QCOMPARE(sampled, 4);
+
+    // The table shows the summary the command line writes, row by row, and exports it.
+    const CRunStatistics& statistics = window.LiveView().Model().Statistics();
+    CStatisticsTable& table = window.Statistics();
+    QCOMPARE(table.Csv(), statistics.FormatCsv());
+    QCOMPARE(table.rowCount(), static_cast<int>(statistics.Channels().size()));
+    QCOMPARE(table.rowCount(), 6);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const ChannelStatistics& channel = statistics.Channels()[static_cast<size_t>(row)];
+        QCOMPARE(table.item(row, 0)->text(), QString::fromStdString(channel.Name));
+        QCOMPARE(table.item(row, 1)->text().toLongLong(), channel.Readings);
+        QCOMPARE(table.item(row, 2)->text().toLongLong(), channel.Passed);
+        QCOMPARE(table.item(row, 3)->text().toLongLong(), channel.Failed);
+    }
+    QCOMPARE(table.item(2, 3)->text(), QString("4")); // CH3 fails every scan
+    QCOMPARE(table.item(2, 4)->text().toDouble(), 0.0);
+    const QString exported = rig.Folder() + "/summary.csv";
+    QVERIFY(table.ExportCsv(exported));
+    QFile file(exported);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().toStdString(), statistics.FormatCsv());
+    CWindowRig::Shoot(window, "main_window_mux_scan_statistics.png");
+}
+
+QTEST_MAIN(TestWindowFaults)
+#include "test_window_faults.moc"

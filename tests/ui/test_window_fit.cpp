@@ -1,0 +1,197 @@
+// Every window on the screen the test runs with (the offscreen platform's configured screen:
+// 1024 x 768 or 1366 x 768): the frame lies inside the available area, every push button
+// outside a scrolling area is inside the window, and no edit is narrower than its text, the
+// widest its format can give included. Pictures of the main window and the MUX page are written.
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include "settings/model_info.h"
+#include "ui/atc_set_dlg.h"
+#include "ui/com_test_dlg.h"
+#include "ui/lump_set_dlg.h"
+#include "ui/meas_set_dlg.h"
+#include "ui/small_dialogs.h"
+#include "uilogic/edit_widths.h"
+#include "window_rig.h"
+
+namespace {
+
+// Room for text inside an edit: its contents rectangle less the text margins and the edit's own
+// gap on either side.
+int TextRoom(const QLineEdit& edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = edit.rect();
+    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    const QRect contents
+        = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit).marginsRemoved(edit.textMargins());
+    return contents.width() - 2 * 2;
+}
+
+bool InsideScrollArea(const QWidget* widget, const QWidget* window)
+{
+    for (const QWidget* up = widget->parentWidget(); up != nullptr && up != window; up = up->parentWidget()) {
+        if (qobject_cast<const QScrollArea*>(up) != nullptr || qobject_cast<const QAbstractItemView*>(up) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// What does not fit, one line each; empty when everything does.
+QStringList Misfits(QWidget& window)
+{
+    QStringList misfits;
+    const QRect area = window.screen()->availableGeometry();
+    if (!area.contains(window.frameGeometry()))
+        misfits << QStringLiteral("frame %1,%2 %3x%4 outside the screen")
+                       .arg(window.frameGeometry().x())
+                       .arg(window.frameGeometry().y())
+                       .arg(window.frameGeometry().width())
+                       .arg(window.frameGeometry().height());
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&window) || InsideScrollArea(button, &window))
+            continue;
+        const QRect placed(button->mapTo(&window, QPoint(0, 0)), button->size());
+        if (!window.rect().contains(placed))
+            misfits << QStringLiteral("button %1 (%2) outside the window").arg(button->objectName(), button->text());
+    }
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        if (!edit->isVisibleTo(&window) || qobject_cast<QAbstractItemView*>(edit->parentWidget()->parentWidget()))
+            continue; // a list's in-place editor sizes itself to its cell
+        const QString widest = QString::fromStdString(WidestEditText(edit->objectName().mid(3).toInt()));
+        // A path or a typed command has no longest text: its edit scrolls.
+        const bool freeText = edit->text().contains(QLatin1Char('/'));
+        for (const QString& text : { freeText ? QString() : edit->text(), widest }) {
+            if (QFontMetrics(edit->font()).horizontalAdvance(text) > TextRoom(*edit))
+                misfits << QStringLiteral("edit %1 cuts \"%2\"").arg(edit->objectName(), text);
+        }
+    }
+    return misfits;
+}
+
+QString ScreenName()
+{
+    const QSize size = QGuiApplication::primaryScreen()->size();
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+bool ShowAndCheck(QWidget& window, const QString& name)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QCoreApplication::processEvents();
+    const QStringList misfits = Misfits(window);
+    if (!misfits.isEmpty())
+        qWarning("%s on %s:\n  %s", qPrintable(name), qPrintable(ScreenName()), qPrintable(misfits.join("\n  ")));
+    return misfits.isEmpty();
+}
+
+} // namespace
+
+class TestWindowFit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theMainWindowFitsWithAndWithoutTheLiveView();
+    void theSettingsDialogFitsOnBothPagesForEveryFamily();
+    void theSmallDialogsFit();
+};
+
+void TestWindowFit::theMainWindowFitsWithAndWithoutTheLiveView()
+{
+    for (const bool liveView : { true, false }) {
+        RigOptions options;
+        options.Sim.Model = "VX6207-02";
+        options.Method = 2;
+        ScriptMuxScan(options.Sim, 8, 4);
+        options.Configure = [liveView](CSettingData& config) {
+            config.LiveView = liveView ? 1 : 0;
+            config.LogInterval = 5;
+            config.LogLimit = 1000;
+        };
+        CWindowRig rig(options);
+        QVERIFY(rig.Started && rig.Saved);
+        QVERIFY2(ShowAndCheck(*rig.Window, liveView ? "main window" : "main window without the live view"),
+            qPrintable(ScreenName()));
+        // The boxes keep room for their widest texts.
+        for (const auto& [id, widest] : { std::pair { 1022, WidestValueText() }, { 1026, WidestJudgeText() },
+                 { 1024, WidestJudgeText() }, { 1028, WidestChannelText() } }) {
+            auto* box = rig.Control<QLabel>(id);
+            QVERIFY2(
+                box->fontMetrics().horizontalAdvance(QString::fromStdString(widest)) <= box->contentsRect().width(),
+                qPrintable(box->objectName()));
+        }
+        // During a scan nothing moves out of the screen either.
+        rig.Click(1006);
+        QVERIFY(rig.Window->Controller().WorkerExists());
+        QVERIFY(QTest::qWaitFor([&] { return rig.Window->RowsShown() >= 3; }, 30000));
+        QVERIFY2(Misfits(*rig.Window).isEmpty(), qPrintable(Misfits(*rig.Window).join('\n')));
+        if (liveView)
+            CWindowRig::Shoot(*rig.Window, QStringLiteral("main_window_mux_scan_%1.png").arg(ScreenName()));
+        rig.Click(1007);
+        QVERIFY(rig.WaitIdle());
+    }
+}
+
+void TestWindowFit::theSettingsDialogFitsOnBothPagesForEveryFamily()
+{
+    for (const int32_t model : { kModelVx6207, kModelVx6207_02, kModelVx6207A_1, kModelVx6207A_2, kModelVx6208 }) {
+        for (const bool mux : { false, true }) {
+            if (mux && !IsMuxModel(model))
+                continue;
+            MeasSetData app;
+            InitMeasSetData(app, model);
+            app.ModelCode = model;
+            app.MuxOn = mux ? 1 : 0;
+            CInstrumentLink link;
+            CTestPrompt prompt;
+            CScriptedRunner runner;
+            CMeasSetDlg dialog(model, &app, link, prompt, runner);
+            const QString name = QStringLiteral("settings %1 %2").arg(model).arg(mux ? "MUX" : "FRONT");
+            QVERIFY2(ShowAndCheck(dialog, name), qPrintable(name));
+            QCOMPARE(dialog.MuxShown(), mux);
+            if (mux && model == kModelVx6207A_2)
+                CWindowRig::Shoot(dialog, QStringLiteral("meas_set_mux_%1.png").arg(ScreenName()));
+        }
+    }
+}
+
+void TestWindowFit::theSmallDialogsFit()
+{
+    CInstrumentLink link;
+    CTestPrompt prompt;
+    CFixedPortSource ports({ { "Simulated port with a long friendly name", "/dev/pts/99", "" } });
+    CSettingData config(QDir::tempPath().toStdString());
+    MeasCondition condition {};
+    const std::vector<std::pair<QString, std::function<std::unique_ptr<QWidget>()>>> windows = {
+        { "communication COM", [&] { return std::make_unique<CComTestDlg>(link, ports, prompt); } },
+        { "communication LAN",
+            [&] {
+                link.Interface = InterfaceKind::Lan;
+                return std::make_unique<CComTestDlg>(link, ports, prompt);
+            } },
+        { "capture settings", [&] { return std::make_unique<CSetDialog>(config, link, prompt); } },
+        { "model setting", [&] { return std::make_unique<CModelSetDlg>(kModelVx6207_02); } },
+        { "version", [&] { return std::make_unique<CAboutDlg>(); } },
+        { "A-TC", [&] { return std::make_unique<CAtcSetDlg>(kModelVx6207A_2, condition, prompt); } },
+        { "batch items", [&] { return std::make_unique<CLumpSetDlg>(kModelVx6207A_2); } },
+        { "message",
+            [&] {
+                auto message = std::make_unique<CMessDlg>(nullptr, true);
+                message->SetText(UiText("Transferring settings to VX6207A...."));
+                return message;
+            } },
+    };
+    for (const auto& [name, make] : windows) {
+        const std::unique_ptr<QWidget> window = make();
+        QVERIFY2(ShowAndCheck(*window, name), qPrintable(name));
+    }
+}
+
+QTEST_MAIN(TestWindowFit)
+#include "test_window_fit.moc"
