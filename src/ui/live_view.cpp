@@ -11,6 +11,7 @@
 
 #include "ui/channel_map.h"
 #include "ui/ui_common.h"
+#include "uilogic/value_units.h"
 
 namespace {
 
@@ -48,6 +49,16 @@ struct Range {
         High = std::max(High, value);
     }
     [[nodiscard]] bool Empty() const { return Low > High; }
+};
+
+// Value ticks in engineering form ("1.2345 m"): the unit stands in the axis label, and a
+// milliohm reading never shows as 0.00123458.
+class CEngineeringTicker final : public QCPAxisTicker {
+protected:
+    QString getTickLabel(double tick, const QLocale&, QChar, int precision) override
+    {
+        return QString::fromStdString(EngineeringText(tick, precision));
+    }
 };
 
 } // namespace
@@ -108,7 +119,7 @@ void CLiveView::BuildPlot()
     m_plot->xAxis->setLabel(UiText("Time [s]"));
     m_plot->xAxis->setNumberFormat(QStringLiteral("g"));
     m_plot->yAxis->setLabel(UiText("Meas. Value"));
-    m_plot->yAxis->setNumberFormat(QStringLiteral("g"));
+    m_plot->yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new CEngineeringTicker));
     auto* save = new QAction(UiText(kSavePlotCaption), m_plot);
     save->setObjectName(QStringLiteral("savePlot"));
     m_plot->addAction(save);
@@ -150,6 +161,7 @@ void CLiveView::Reset(const MeasSetData& data)
     m_lastValues.fill({});
     m_lastStates.fill(TileState::Waiting);
     m_clock.start();
+    m_startedAt = QDateTime::currentDateTime();
     m_plotDirty = m_mapDirty = true;
     Refresh();
 }
@@ -211,7 +223,8 @@ void CLiveView::Refresh()
 void CLiveView::RedrawPlot()
 {
     const std::string name = NameOf(m_selected);
-    m_caption->setText(UiText("Trend: %1")
+    m_caption->setText(
+        UiText("Trend: %1")
             .arg(QString::fromStdString(m_selected == 0 ? name : TileOf(m_selected, name, nullptr, {}, {}).Caption)));
     Points values;
     Points failed;
@@ -248,6 +261,12 @@ void CLiveView::RedrawPlot()
         times.High = times.Low + 1.0;
     const LimitLines limits
         = m_conditions != nullptr ? LimitLinesOf(ConditionOfChannel(*m_conditions, m_selected)) : LimitLines {};
+    m_plottedTimes = { times.Low, times.High };
+    m_plotted = !values.Times.isEmpty() || !highs.Times.isEmpty();
+    const std::string unit = UnitOfSelected();
+    m_plot->yAxis->setLabel(unit.empty()
+            ? UiText("Meas. Value")
+            : UiText("Meas. Value") + QStringLiteral(" [%1]").arg(QString::fromStdString(unit)));
     const auto limitLine = [&](QCPGraph* line, const std::optional<double>& level) {
         if (level) {
             line->setData({ times.Low, times.High }, { *level, *level }, true);
@@ -296,8 +315,51 @@ int CLiveView::PlottedPoints() const
     return m_values->dataCount() + m_bucketMax->dataCount() + m_bucketMin->dataCount() + m_failed->dataCount();
 }
 
+void CLiveView::SetInstrument(const std::string& model, const std::string& serial)
+{
+    m_modelName = model;
+    m_serial = serial;
+}
+
+std::string CLiveView::UnitOfSelected() const
+{
+    return m_conditions != nullptr ? BaseUnitOf(ConditionOfChannel(*m_conditions, m_selected)) : std::string("Ω");
+}
+
+std::string CLiveView::TitleText() const
+{
+    PlotFacts facts;
+    const std::string name = NameOf(m_selected);
+    facts.Channel = m_selected == 0 ? name : TileOf(m_selected, name, nullptr, {}, {}).Caption;
+    facts.Model = m_modelName;
+    facts.Serial = m_serial;
+    if (m_plotted && m_startedAt.isValid()) {
+        const auto at = [this](double seconds) {
+            return m_startedAt.addMSecs(static_cast<qint64>(seconds * 1000.0))
+                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                .toStdString();
+        };
+        facts.From = at(m_plottedTimes.first);
+        facts.To = at(m_plottedTimes.second);
+    }
+    if (m_conditions != nullptr)
+        facts.Limits = LimitLinesOf(ConditionOfChannel(*m_conditions, m_selected));
+    facts.Unit = UnitOfSelected();
+    return PlotTitle(facts);
+}
+
 bool CLiveView::SavePlot(const QString& path)
 {
     Refresh();
-    return m_plot->savePng(path);
+    // The title goes into the picture only: on screen the caption and the status bar say it.
+    QCPLayoutGrid* layout = m_plot->plotLayout();
+    layout->insertRow(0);
+    auto* title = new QCPTextElement(m_plot, QString::fromStdString(TitleText()), QFont(font().family(), 9));
+    layout->addElement(0, 0, title);
+    m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    const bool saved = m_plot->savePng(path);
+    layout->remove(title);
+    layout->simplify();
+    m_plot->replot();
+    return saved;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -48,7 +49,11 @@ public:
     [[nodiscard]] int PlottedPoints() const;
     // Draws what is pending now (the coalescing timer does it otherwise).
     void Refresh();
-    // Writes the plot as a PNG; false when the file cannot be written.
+    // Model and serial number of the instrument in use, for the saved plot's title.
+    void SetInstrument(const std::string& model, const std::string& serial);
+    // The saved plot's title: channel, instrument, time span, limits and unit.
+    [[nodiscard]] std::string TitleText() const;
+    // Writes the plot as a PNG with its title; false when the file cannot be written.
     [[nodiscard]] bool SavePlot(const QString& path);
 
 signals:
@@ -61,6 +66,7 @@ private:
     void RedrawMap();
     void ScheduleRefresh();
     [[nodiscard]] std::string NameOf(int channel) const;
+    [[nodiscard]] std::string UnitOfSelected() const;
 
     IDialogRunner& m_dialogs;
     CLiveViewModel m_model;
@@ -73,6 +79,11 @@ private:
     bool m_plotDirty = false;
     bool m_mapDirty = false;
     QElapsedTimer m_clock;
+    QDateTime m_startedAt; // the wall-clock time of m_clock's start
+    std::pair<double, double> m_plottedTimes {}; // seconds since the start, of what is drawn
+    bool m_plotted = false;
+    std::string m_modelName;
+    std::string m_serial;
     QTimer m_refresh;
 
     QLabel* m_caption = nullptr;

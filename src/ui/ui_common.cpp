@@ -132,3 +132,12 @@ void PlaceInsideScreen(QWidget& window)
         placed.moveTop(area.top());
     window.move(placed.topLeft());
 }
+
+void BringToFront(QWidget& window)
+{
+    if (window.isMinimized())
+        window.showNormal();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}

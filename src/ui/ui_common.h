@@ -33,6 +33,8 @@ void FixBoxSize(QLabel& box, const std::string& widest);
 
 // Keeps a window inside the available area of its screen: shrunk to it when larger, moved into it.
 void PlaceInsideScreen(QWidget& window);
+// Shows a window that another start asked for: restored if minimised, raised and activated.
+void BringToFront(QWidget& window);
 
 // OK (1) and, when asked, "Cancel" (2) wired to the dialog's accept and reject.
 QDialogButtonBox* AddOkCancel(QDialog* dialog, bool withCancel);

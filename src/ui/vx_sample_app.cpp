@@ -69,8 +69,10 @@ int CVxSampleApp::Run(int argc, char** argv)
     }
     // Shift held at start opens another window beside a running one.
     CSingleInstance instance;
-    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) && !instance.Acquire())
+    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) && !instance.Acquire()) {
+        instance.WakeHolder();
         return 0;
+    }
 
     CSettingData config;
     CInstrumentLink& link = InstrumentLink();
@@ -108,6 +110,7 @@ int CVxSampleApp::Run(int argc, char** argv)
         return std::vector<std::string> { window.Config().ComNo, link.ComPort };
     });
     window.show();
+    instance.ListenForWake([&window] { BringToFront(window); });
     window.activateWindow();
     window.Open(options, ports);
     (void)window.exec(); // ends when the window closes

@@ -11,6 +11,8 @@
 #include "ui/main_status_bar.h"
 #include "ui/statistics_table.h"
 #include "ui/vx_sample_dlg.h"
+#include "uilogic/live_view_logic.h"
+#include "uilogic/value_units.h"
 
 namespace {
 
@@ -38,7 +40,16 @@ void CVxSampleDlg::ShowValueTitle(const std::string& title)
 }
 void CVxSampleDlg::ShowValue(const std::string& value)
 {
-    SetText(Control(1022), value);
+    m_valueText = value;
+    // A step's channel comes with its row; a single reading is the front's or the chosen channel's.
+    m_valueChannel = m_data.MuxOn != 0 ? m_controller->ChannelAtPosition(0) : 0;
+    ShowValueInUnit();
+}
+
+void CVxSampleDlg::ShowValueInUnit()
+{
+    const int32_t model = m_data.ModelCode != 0 ? m_data.ModelCode : m_config.ModelCode;
+    SetText(Control(1022), ValueWithUnit(m_valueText, ConditionOfChannel(m_data, m_valueChannel), model));
 }
 
 void CVxSampleDlg::ShowComp(const std::string& judge, int32_t colour)
@@ -72,6 +83,8 @@ void CVxSampleDlg::ShowModel(int32_t code)
 
 void CVxSampleDlg::ShowConnection()
 {
+    if (m_liveView != nullptr)
+        m_liveView->SetInstrument(ModelNameOfCode(m_config.ModelCode), m_serialShown);
     m_statusBar->SetConnection(QString::fromStdString(ConnectionText(m_link.Interface, m_link.ComPort, m_link.IpAddress,
         m_link.TcpPort, ModelNameOfCode(m_config.ModelCode), m_serialShown)));
 }
@@ -120,6 +133,10 @@ void CVxSampleDlg::SetStepRow(
 {
     if (row < 0 || row >= m_stepList->rowCount())
         return;
+    if (value == m_valueText && m_valueChannel != row + 1) {
+        m_valueChannel = row + 1;
+        ShowValueInUnit();
+    }
     (void)m_stepList->SetCellText(row, 2, QString::fromStdString(value));
     (void)m_stepList->SetCellText(row, 3, QString::fromStdString(comp));
     (void)m_stepList->SetCellText(row, 4, QString::fromStdString(judge));

@@ -30,9 +30,9 @@ std::string WidestEditText(int id)
 
 std::string WidestValueText()
 {
-    // Twelve characters: a signed mantissa with six decimals and a two-digit exponent, or the
-    // overflow marks.
-    return "-8.88888E+88";
+    // The longer of the instrument's own form (a signed mantissa with five decimals and a
+    // two-digit exponent) and a reading in its unit with the widest prefix and a user unit.
+    return "-888.888 kWWW";
 }
 
 std::string WidestJudgeText()

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/numeric_locale.h"
+#include "uilogic/value_units.h"
 
 namespace {
 
@@ -76,4 +77,33 @@ uint32_t TileColourRgb(TileState state)
         break;
     }
     return 0xF0F0F0;
+}
+
+std::string PlotTitle(const PlotFacts& facts)
+{
+    std::string title = facts.Channel + " — " + facts.Model;
+    if (!facts.Serial.empty())
+        title += " S/N " + facts.Serial;
+    title += "\n";
+    if (facts.From.empty()) {
+        title += "no readings";
+    } else {
+        // The end's date is left out when the run did not pass midnight.
+        const bool sameDay = facts.To.size() > 11 && facts.From.compare(0, 11, facts.To, 0, 11) == 0;
+        title += facts.From + " to " + (sameDay ? facts.To.substr(11) : facts.To);
+    }
+    constexpr int kLimitDigits = 6;
+    if (facts.Limits.Lower || facts.Limits.Upper) {
+        std::string limits;
+        if (facts.Limits.Lower)
+            limits = "lower " + QuantityText(*facts.Limits.Lower, kLimitDigits, facts.Unit);
+        if (facts.Limits.Upper)
+            limits += (limits.empty() ? "upper " : ", upper ")
+                + QuantityText(*facts.Limits.Upper, kLimitDigits, facts.Unit);
+        title += "\n" + limits;
+    } else {
+        title += "\nno limits";
+    }
+    title += facts.Unit.empty() ? std::string(" · values without unit") : " · values in " + facts.Unit;
+    return title;
 }

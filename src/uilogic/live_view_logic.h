@@ -51,3 +51,17 @@ struct ChannelTile {
 [[nodiscard]] uint32_t TileColourRgb(TileState state);
 // "97.5 %" with one decimal; "-" when the channel has no judged reading.
 [[nodiscard]] std::string FormatYield(const ChannelStatistics& statistics);
+
+// What a saved plot says of itself, so that the picture alone tells what it shows.
+struct PlotFacts {
+    std::string Channel; // "CH4 name", or the front terminals' name
+    std::string Model;
+    std::string Serial; // empty before an instrument answered
+    std::string From; // "2026-12-10 09:15:02"; empty when nothing was plotted
+    std::string To;
+    LimitLines Limits;
+    std::string Unit; // without prefix
+};
+// Three short lines, so that a narrow plot shows them whole: "CH4 name — VX6207 S/N 123456",
+// "2026-12-10 09:15:02 to 09:20:10" and "lower 990 mΩ, upper 1.01 Ω · values in Ω".
+[[nodiscard]] std::string PlotTitle(const PlotFacts& facts);

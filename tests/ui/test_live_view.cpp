@@ -3,6 +3,8 @@
 // trend with its limit lines, the plot saved as PNG, the View menu kept in the configuration, and
 // the plot's size after a long run.
 #include <QAction>
+#include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QImage>
 #include <QSettings>
@@ -131,6 +133,13 @@ void TestLiveView::aFrontTrendShowsItsLimitsAndTheViewCanBeHidden()
     const ChannelStatistics& front = view.Model().Statistics().Channels().front();
     QVERIFY(front.Failed > 0 && front.Passed > 0);
     QCOMPARE(view.SelectedChannel(), 0);
+    // The operator reads the unit: in the value box, on the axis and in the saved plot's title.
+    const QString shown = static_cast<QLabel*>(rig.Window->Control(1022))->text();
+    QVERIFY2(shown.endsWith(QStringLiteral(" Ω")) && !shown.contains('E'), qPrintable(shown));
+    QCOMPARE(view.PlotView().yAxis->label(), QStringLiteral("Meas. Value [Ω]"));
+    const QString title = QString::fromStdString(view.TitleText());
+    QVERIFY2(title.contains(QStringLiteral("lower 950 mΩ, upper 1.05 Ω · values in Ω")), qPrintable(title));
+    QVERIFY2(title.contains(QStringLiteral(" S/N ")), qPrintable(title));
     CWindowRig::Shoot(*rig.Window, "main_window_live_view_front_trend.png");
 
     // The plot as a PNG from its context menu.
@@ -143,6 +152,9 @@ void TestLiveView::aFrontTrendShowsItsLimitsAndTheViewCanBeHidden()
     QImage image(png);
     QVERIFY(!image.isNull());
     QCOMPARE(image.size(), view.PlotView().grab().size());
+    // The title is in the picture only, not left on the screen.
+    QCOMPARE(view.PlotView().plotLayout()->rowCount(), 1);
+    image.save(QDir::currentPath() + QStringLiteral("/saved_plot_front.png")); // for review
 
     // Hidden from the View menu: the window gives the width back, and the choice is kept.
     const int wide = rig.Window->width();

@@ -11,7 +11,9 @@
 #include "ui/com_test_dlg.h"
 #include "ui/live_view.h"
 #include "ui/main_status_bar.h"
+#include "ui/single_instance.h"
 #include "ui/statistics_table.h"
+#include "ui/ui_common.h"
 #include "window_rig.h"
 
 namespace {
@@ -53,6 +55,7 @@ private slots:
     void thePathFieldNamesTheWorkbookWritten();
     void theStatusBarFollowsARun();
     void statisticsAndLiveViewFollowEveryScan();
+    void aSecondStartBringsTheFirstToTheFront();
 };
 
 void TestWindowFaults::theCommunicationDialogKeepsThePortInUse()
@@ -243,6 +246,35 @@ void TestWindowFaults::statisticsAndLiveViewFollowEveryScan()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().toStdString(), statistics.FormatCsv());
     CWindowRig::Shoot(window, "main_window_mux_scan_statistics.png");
+}
+
+void TestWindowFaults::aSecondStartBringsTheFirstToTheFront()
+{
+    // A mark of this test's own, apart from any application running beside the suite.
+    QTemporaryDir folder;
+    const QByteArray earlier = qgetenv("TMPDIR");
+    qputenv("TMPDIR", folder.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", earlier); });
+    QWidget window;
+    window.show();
+    int woken = 0;
+    {
+        CSingleInstance first;
+        QVERIFY(first.Acquire());
+        first.ListenForWake([&] {
+            ++woken;
+            BringToFront(window);
+        });
+        window.showMinimized();
+        CSingleInstance second;
+        QVERIFY(!second.Acquire()); // still one instance only
+        second.WakeHolder();
+        QVERIFY(QTest::qWaitFor([&] { return woken > 0; }, 10000));
+        QVERIFY(!window.isMinimized() && window.isVisible());
+    }
+    // The mark goes with its holder: the next start runs.
+    CSingleInstance next;
+    QVERIFY(next.Acquire());
 }
 
 QTEST_MAIN(TestWindowFaults)
