@@ -83,8 +83,9 @@ std::string NotConnectedText(const CInstrumentLink& link)
     return WithConnectCause(kNotConnectedText, link);
 }
 
-void EnumeratePorts(CInstrumentLink& link, IPortSource& source, const std::string& preferred)
+void EnumeratePorts(CInstrumentLink& link, IPortSource& source, std::string preferred)
 {
+    // `preferred` is a copy: callers pass the link's own port, which the listing rewrites.
     link.PortTable.Clear();
     bool first = true;
     for (const PortInfo& port : source.ListPorts()) {

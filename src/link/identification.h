@@ -25,7 +25,7 @@ inline constexpr uint32_t kProbeBaudRates[] = { 9600, 19200, 38400, 115200 };
 
 // Rebuilds the link's port table from the source. The link's ComPort becomes `preferred` when that
 // port is present, otherwise the first port listed; with no port it keeps its old value.
-void EnumeratePorts(CInstrumentLink& link, IPortSource& source, const std::string& preferred);
+void EnumeratePorts(CInstrumentLink& link, IPortSource& source, std::string preferred);
 
 // Asks the instrument for its identity ("*idn?"). True when the maker field is the maker's name;
 // `supported` tells whether the model is one of the known models. Otherwise the link's LastFault

@@ -52,6 +52,7 @@ public:
     int32_t SaveJudge = 1;
     int32_t SaveMuxJudge = 0;
     int32_t SaveTemp = 0;
+    int32_t NewFilePerRun = 0; // each Start proposes a fresh dated file instead of appending
     int32_t FilterEnable = 0;
     int32_t FilterTime = 100;
     int32_t CsvEnable = 0;

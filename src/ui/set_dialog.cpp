@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int kNewFilePerRunId = 1050; // beyond the ids of the capture settings' own controls
+
 QGroupBox* Group(QWidget* parent, int id, const char* caption)
 {
     auto* group = new QGroupBox(UiText(caption), parent);
@@ -47,6 +49,7 @@ CSetDialog::CSetDialog(const CSettingData& values, CInstrumentLink& link, IUserP
     layout->addWidget(BuildDetails());
     layout->addWidget(BuildFormat());
     layout->addWidget(BuildFilter());
+    layout->addWidget(AddCheck(kNewFilePerRunId, "New file at each Start", values.NewFilePerRun));
     BuildHiddenPortLists();
     layout->addWidget(AddOkCancel(this, true));
     SetChildFonts(this, UiFont(8.0));
@@ -166,6 +169,7 @@ void CSetDialog::accept()
     m_values.SaveJudge = checked(1008);
     m_values.SaveMuxJudge = checked(1009);
     m_values.SaveTemp = checked(1010);
+    m_values.NewFilePerRun = checked(kNewFilePerRunId);
     m_values.FilterTime = filterTime;
     m_values.Decimal = m_decimal->currentIndex();
     m_values.Separator = m_separator->currentIndex();

@@ -18,6 +18,7 @@
 #include "host/model_change.h"
 #include "host/startup_settings.h"
 #include "link/instrument_link.h"
+#include "settings/file_io.h"
 #include "settings/numeric_locale.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
@@ -89,9 +90,7 @@ void CVxSampleDlg::Open(const MainWindowOptions& options, IPortSource& ports)
     }
     if (!options.KeepLinkSettings)
         ApplyCommSettings(m_config, m_link, ports);
-    std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTimeOf(std::time(nullptr));
     const std::string folder = m_config.FileDir.empty() ? m_config.DataFolder : m_config.FileDir;
     m_controller->FilePath = DefaultResultPath(folder, m_config.FileExtension, local);
     m_controller->Count = m_config.LogLimit;
@@ -257,6 +256,17 @@ void CVxSampleDlg::OnStart()
 {
     if (m_controller->WorkerExists() || !ReadControls())
         return;
+    if (m_config.NewFilePerRun != 0) {
+        CMeasController& c = *m_controller;
+        const std::string fresh
+            = PathForNewRun(c.FilePath, m_lastRunPath, LocalTimeOf(std::time(nullptr)), [](const std::string& path) {
+                  return FileExists(path) || FileExists(WorkbookPathFor(path));
+              });
+        if (fresh != c.FilePath) {
+            c.FilePath = fresh;
+            ShowResultPath();
+        }
+    }
     m_liveView->Reset(m_data); // rows of this run arrive queued, after this
     m_statistics->Show(m_liveView->Model().Statistics());
     const CMeasController& c = *m_controller;
@@ -272,6 +282,7 @@ void CVxSampleDlg::OnStart()
     ShowRunStatus();
     ShowMembers(); // the corrected interval and count
     if (m_controller->WorkerExists()) {
+        m_lastRunPath = m_controller->FilePath;
         raise();
         activateWindow();
     }

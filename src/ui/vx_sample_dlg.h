@@ -190,6 +190,7 @@ private:
     QElapsedTimer m_statusClock; // the status bar's times
     QTimer* m_statusTick = nullptr; // the elapsed time while measuring
     std::string m_serialShown;
+    std::string m_lastRunPath; // the text result path of the last Start, for "New file at each Start"
     std::string m_valueText; // the value box's reading as the instrument wrote it
     int m_valueChannel = 0; // whose condition gives the value box its unit (0: the front's)
     QAction* m_liveViewAction = nullptr;

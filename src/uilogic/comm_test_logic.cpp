@@ -41,8 +41,7 @@ int PortRowOf(const PortTableData& table, const std::string& comPort)
 
 void RelistPorts(CInstrumentLink& link, IPortSource& ports)
 {
-    const std::string inUse = link.ComPort;
-    EnumeratePorts(link, ports, inUse);
+    EnumeratePorts(link, ports, link.ComPort);
 }
 
 uint32_t BaudOfRow(const CInstrumentLink& link, int row)

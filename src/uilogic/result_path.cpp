@@ -49,3 +49,17 @@ std::string TextPathFromField(const std::string& field, const std::string& textP
     const std::string extension = ExtensionOfPath(textPath);
     return WithoutExtension(field) + "." + (extension.empty() || extension == "xlsx" ? "csv" : extension);
 }
+
+std::string PathForNewRun(const std::string& path, const std::string& lastRunPath, const std::tm& now,
+    const std::function<bool(const std::string&)>& exists)
+{
+    if (lastRunPath.empty() || path != lastRunPath)
+        return path;
+    const std::string extension = ExtensionOfPath(path);
+    const std::string dated = DefaultResultPath(FolderOfPath(path), extension, now);
+    std::string candidate = dated;
+    constexpr int kMostTries = 1000;
+    for (int n = 2; exists(candidate) && n <= kMostTries; ++n)
+        candidate = WithoutExtension(dated) + FormatC("-%d.", n) + extension;
+    return candidate;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 // The result file offered when the window opens: the configured folder, the date and time as
@@ -17,3 +18,10 @@
 // The text result path after the path field, showing the workbook, was read: a workbook name
 // (".xlsx") keeps the text file's extension, any other name is taken as typed.
 [[nodiscard]] std::string TextPathFromField(const std::string& field, const std::string& textPath);
+
+// The result file of a Start when each Start takes a new file: the path as it stands when the
+// operator changed it since the last run (or there was none), else a dated name of `now` in the
+// same folder with the same extension, with "-2", "-3", … added while `exists` says a name is
+// taken (two Starts in one second).
+[[nodiscard]] std::string PathForNewRun(const std::string& path, const std::string& lastRunPath, const std::tm& now,
+    const std::function<bool(const std::string&)>& exists);

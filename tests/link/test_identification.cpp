@@ -138,6 +138,9 @@ TEST(Identification, PortListingPrefersTheConfiguredPort)
     EXPECT_EQ(link.PortTable.BaudRates[1], 9600U);
     EnumeratePorts(link, two, "/dev/ttyUSB1");
     EXPECT_EQ(link.ComPort, "/dev/ttyUSB1");
+    // The link's own port as the preferred one survives the listing that rewrites the link.
+    EnumeratePorts(link, two, link.ComPort);
+    EXPECT_EQ(link.ComPort, "/dev/ttyUSB1");
 }
 
 TEST(Identification, PortsNamedByHandAreListedWhenTheyAreTerminals)

@@ -56,6 +56,7 @@ private slots:
     void theStatusBarFollowsARun();
     void statisticsAndLiveViewFollowEveryScan();
     void aSecondStartBringsTheFirstToTheFront();
+    void eachStartTakesANewFileWhenAsked();
 };
 
 void TestWindowFaults::theCommunicationDialogKeepsThePortInUse()
@@ -275,6 +276,42 @@ void TestWindowFaults::aSecondStartBringsTheFirstToTheFront()
     // The mark goes with its holder: the next start runs.
     CSingleInstance next;
     QVERIFY(next.Acquire());
+}
+
+void TestWindowFaults::eachStartTakesANewFileWhenAsked()
+{
+    for (const bool fresh : { false, true }) {
+        RigOptions options = Front(2, 2);
+        options.Configure = [fresh](CSettingData& config) {
+            config.LogLimit = 2;
+            config.LogInterval = 0;
+            config.NewFilePerRun = fresh ? 1 : 0;
+        };
+        CWindowRig rig(options);
+        const QString first = rig.Folder() + "/first.csv";
+        rig.SetEdit(1005, first);
+        QStringList written;
+        for (int run = 0; run < 2; ++run) {
+            rig.Click(1006);
+            QVERIFY(rig.WaitIdle());
+            written << rig.Control<QLineEdit>(1005)->text();
+        }
+        QCOMPARE(written[0], first);
+        const auto headers = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).count(QStringLiteral("MeasValue")) : -1;
+        };
+        if (!fresh) { // today's behaviour: the second run appends a second header
+            QCOMPARE(written[1], first);
+            QCOMPARE(headers(first), 2);
+            continue;
+        }
+        QVERIFY2(written[1] != first && written[1].endsWith(".csv"), qPrintable(written[1]));
+        QCOMPARE(QFileInfo(written[1]).absolutePath(), rig.Folder());
+        QCOMPARE(headers(first), 1);
+        QCOMPARE(headers(written[1]), 1);
+        QCOMPARE(rig.Window->StatusBar().Texts().last(), written[1]);
+    }
 }
 
 QTEST_MAIN(TestWindowFaults)

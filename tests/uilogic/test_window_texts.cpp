@@ -1,6 +1,7 @@
 // The texts the windows build without Qt: menu letters, the status bar's figures, message kinds,
 // the workbook's name and the widest texts the settings edits are sized for.
 #include <gtest/gtest.h>
+#include <set>
 
 #include "uilogic/condition_logic.h"
 #include "uilogic/edit_widths.h"
@@ -110,4 +111,24 @@ TEST(EditWidths, NoFormattedValueIsWiderThanItsSample)
     for (const double a : { 0.0002, 1.0, 199.99 })
         within(1106, FormatScalingA(a));
     EXPECT_EQ(WidestEditText(9999), "");
+}
+
+TEST(ResultPath, EachStartTakesANewFileWhenAsked)
+{
+    std::tm now {};
+    now.tm_year = 126;
+    now.tm_mon = 11;
+    now.tm_mday = 10;
+    now.tm_hour = 9;
+    now.tm_min = 5;
+    now.tm_sec = 7;
+    std::set<std::string> taken;
+    const auto exists = [&](const std::string& path) { return taken.count(path) > 0; };
+    // A name the operator gave since the last run is taken as it stands.
+    EXPECT_EQ(PathForNewRun("/d/mine.txt", "", now, exists), "/d/mine.txt");
+    EXPECT_EQ(PathForNewRun("/d/mine.txt", "/d/old.txt", now, exists), "/d/mine.txt");
+    // The last run's file: a dated name in its folder, with its extension.
+    EXPECT_EQ(PathForNewRun("/d/mine.txt", "/d/mine.txt", now, exists), "/d/20261210090507.txt");
+    taken = { "/d/20261210090507.txt", "/d/20261210090507-2.txt" };
+    EXPECT_EQ(PathForNewRun("/d/mine.txt", "/d/mine.txt", now, exists), "/d/20261210090507-3.txt");
 }
