@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QUrl>
+#include <algorithm>
 
 #include "ui/ui_common.h"
 
@@ -42,6 +43,9 @@ QLabel* CMainStatusBar::AddField(const char* name, int stretch, const char* wide
 void CMainStatusBar::SetConnection(const QString& text)
 {
     m_connection->setText(text);
+    // The connection keeps room for its whole text (within reason); the file name gives way first.
+    constexpr int kWidestConnection = 420;
+    m_connection->setMinimumWidth(std::min(m_connection->fontMetrics().horizontalAdvance(text), kWidestConnection));
     m_connection->setToolTip(text);
 }
 

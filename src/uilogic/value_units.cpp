@@ -113,8 +113,17 @@ std::string QuantityText(double value, int significant, const std::string& unit)
     // A tick at zero computed from rounded neighbours comes as 1e-17: it is zero.
     if (std::abs(value) < 1e-15)
         return unit.empty() ? "0" : "0 " + unit;
-    const Prefix& prefix = EngineeringPrefix(value);
-    std::string mantissa = Mantissa(value, prefix.Power, std::max(significant, 1));
+    const Prefix* prefix = &EngineeringPrefix(value);
+    std::string mantissa = Mantissa(value, prefix->Power, std::max(significant, 1));
+    // Rounding can carry a mantissa to 1000 ("999.9996 m"): that is the next prefix's 1.
+    if (StrToDoubleC(mantissa) <= -1000.0 || StrToDoubleC(mantissa) >= 1000.0) {
+        const Prefix* next = std::find_if(kPrefixes.begin(), kPrefixes.end(),
+            [&](const Prefix& candidate) { return candidate.Power == prefix->Power + 3; });
+        if (next != kPrefixes.end()) {
+            prefix = next;
+            mantissa = Mantissa(value, prefix->Power, std::max(significant, 1));
+        }
+    }
     // Ticks read better without trailing zeros: "1.5 m", not "1.5000 m".
     if (mantissa.find('.') != std::string::npos) {
         while (mantissa.back() == '0')
@@ -122,6 +131,6 @@ std::string QuantityText(double value, int significant, const std::string& unit)
         if (mantissa.back() == '.')
             mantissa.pop_back();
     }
-    const std::string suffix = prefix.Text + unit;
+    const std::string suffix = prefix->Text + unit;
     return suffix.empty() ? mantissa : mantissa + " " + suffix;
 }

@@ -75,8 +75,10 @@ QStringList Misfits(QWidget& window)
 
 QString ScreenName()
 {
-    const QSize size = QGuiApplication::primaryScreen()->size();
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->size();
+    const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    return screen->devicePixelRatio() > 1.0 ? name + QStringLiteral("@%1x").arg(screen->devicePixelRatio()) : name;
 }
 
 bool ShowAndCheck(QWidget& window, const QString& name)

@@ -90,6 +90,8 @@ TEST(ValueUnits, TicksInEngineeringForm)
         { -2.5e6, "-2.5 M" },
         { 1e-17, "0" }, // a rounded zero tick
         { 4.2e-7, "420 n" },
+        { 0.99999996, "1" }, // rounded up into the next prefix, not "1000 m"
+        { -999999.7, "-1 M" },
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(EngineeringText(value, 5), text) << value;
