@@ -127,8 +127,9 @@ CListCtrlEx* MakePageList(QWidget* page, int id, std::initializer_list<PageListC
     int index = 0;
     int width = 2;
     // A column is at least as wide as its heading, in the pages' font, so no heading is cut.
-    const QFontMetrics heading(UiFont(kControlPoints));
-    constexpr int kHeadingPadding = 12;
+    // Measured bold, as some styles draw headings, so the widest look still fits.
+    const QFontMetrics heading(UiFont(kControlPoints, true));
+    constexpr int kHeadingPadding = 14;
     for (const PageListColumn& column : columns) {
         const QString caption = UiText(column.Heading);
         const int columnWidth = std::max(column.Width, heading.horizontalAdvance(caption) + kHeadingPadding);

@@ -3,7 +3,10 @@
 // outside a scrolling area is inside the window, and no edit is narrower than its text, the
 // widest its format can give included. Pictures of the main window and the MUX page are written.
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QScreen>
+#include <QStyleOptionHeader>
+#include <QTableWidget>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -68,6 +71,30 @@ QStringList Misfits(QWidget& window)
         for (const QString& text : { freeText ? QString() : edit->text(), widest }) {
             if (QFontMetrics(edit->font()).horizontalAdvance(text) > TextRoom(*edit))
                 misfits << QStringLiteral("edit %1 cuts \"%2\"").arg(edit->objectName(), text);
+        }
+    }
+    for (QHeaderView* header : window.findChildren<QHeaderView*>()) {
+        const auto* table = qobject_cast<QTableWidget*>(header->parentWidget());
+        if (table == nullptr || header->orientation() != Qt::Horizontal || !header->isVisibleTo(&window))
+            continue;
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->horizontalHeaderItem(column);
+            if (item == nullptr || header->isSectionHidden(column))
+                continue;
+            // The style's own room for a heading: the text and its margins on both sides.
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            // Headings of the current row's cells are drawn bold: measure that look.
+            QFont bold = header->font();
+            bold.setBold(true);
+            option.fontMetrics = QFontMetrics(bold);
+            option.text = item->text();
+            option.section = column;
+            const int needed = header->style()
+                                   ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header)
+                                   .width();
+            if (needed > header->sectionSize(column))
+                misfits << QStringLiteral("heading \"%1\" of %2 cut").arg(item->text(), table->objectName());
         }
     }
     return misfits;
