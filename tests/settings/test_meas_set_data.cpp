@@ -107,6 +107,8 @@ TEST(MeasSetData, MuxValidationRules)
         { "2-wire terminal 21", 10, [](MeasSetData& d) { d.Pins2Wire[30].TermB = 21; }, true },
         { "pass condition 6", 10, [](MeasSetData& d) { d.Channels4Wire[41].PassCondition = 6; }, false },
         { "scan method 2", 10, [](MeasSetData& d) { d.MuxScanMethod = 2; }, false },
+        { "measuring method 2", 10, [](MeasSetData& d) { d.MuxMeasMethod = 2; }, false },
+        { "measuring method 1 (2-wire)", 10, [](MeasSetData& d) { d.MuxMeasMethod = 1; }, true },
     };
     for (const Case& c : cases) {
         MeasSetData data;

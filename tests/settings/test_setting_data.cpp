@@ -81,6 +81,7 @@ TEST(SettingData, ValuesNotTakenAsStoredFallBackAndNameTheirKey)
         const char* Key; // the key a note names; empty: no note
         int32_t Separator;
         int32_t SaveDate;
+        int32_t TrendPoints = 10000;
     };
     const Case cases[] = {
         { "[FILE_TYPE]\r\nSeparator=7\r\n", "Separator", 0, 1 },
@@ -91,6 +92,10 @@ TEST(SettingData, ValuesNotTakenAsStoredFallBackAndNameTheirKey)
         { "[SAVE]\r\nSaveDate=5\r\n", "", 0, 1 },                 // any non-zero flag is on
         { "[FILE_TYPE]\r\nFileExtension=log\r\n", "FileExtension", 0, 1 },
         { "[FILE_TYPE]\r\nDecimal=2\r\n", "Decimal", 0, 1 },
+        { "[VIEW]\r\nTrendPoints=99\r\n", "TrendPoints", 0, 1 },
+        { "[VIEW]\r\nTrendPoints=100\r\n", "", 0, 1, 100 },
+        { "[VIEW]\r\nTrendPoints=1000000\r\n", "", 0, 1, 1000000 },
+        { "[VIEW]\r\nTrendPoints=1000001\r\n", "TrendPoints", 0, 1 },
     };
     for (const Case& c : cases) {
         CIniFolder folder;
@@ -100,6 +105,7 @@ TEST(SettingData, ValuesNotTakenAsStoredFallBackAndNameTheirKey)
         EXPECT_EQ(config.Separator, c.Separator) << c.Stored;
         EXPECT_EQ(config.SaveDate, c.SaveDate) << c.Stored;
         EXPECT_EQ(config.Decimal, 0) << c.Stored;
+        EXPECT_EQ(config.TrendPoints, c.TrendPoints) << c.Stored;
         if (*c.Key == '\0') {
             EXPECT_TRUE(config.LoadWarnings.empty()) << c.Stored;
             continue;

@@ -258,6 +258,24 @@ TEST(MuxPage, ComparatorAndRangeCellsRefuseWhatTheInstrumentRejects)
     EXPECT_EQ(page.Mux.Channels4Wire[0].CompOn, 1);
 }
 
+TEST(MuxPage, DeltaTTurnsTheComparatorOffAndTcAndDeltaTExcludeEachOther)
+{
+    CRecordingPrompt prompt;
+    CMuxPageLogic page(10, prompt);
+    page.EndStepEdit(0, kScRange, "10", 4);
+    page.EndStepEdit(0, kScComp, "ABS", 1);
+    ASSERT_EQ(page.StepCond().CompOn, 1);
+    page.SetCheck(kFcTc, true);
+    page.SetCheck(kFcDeltaT, true);
+    EXPECT_EQ(page.StepCond().DeltaTOn, 1);
+    EXPECT_EQ(page.StepCond().TcOn, 0);
+    EXPECT_EQ(page.StepCond().CompOn, 0);
+    EXPECT_EQ(page.View().Steps[0].Cells[kScComp], "OFF");
+    page.SetCheck(kFcTc, true);
+    EXPECT_EQ(page.StepCond().DeltaTOn, 0);
+    EXPECT_TRUE(prompt.Texts.empty());
+}
+
 TEST(MuxPage, ARowChangeKeepsTheRowWhenTheStepsEntriesDoNotRead)
 {
     CRecordingPrompt prompt;
