@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "commands/meas_commands.h"
 #include "link/instrument_link.h"
 #include "link/resync.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 
@@ -15,6 +15,7 @@ constexpr int kStepQueryTimeoutMs = 100;
 constexpr int kMaxStepTimeoutMs = 2000;
 constexpr int kTriggerSourceTimeoutMs = 1000;
 constexpr int kReplyWaitMs = 20;
+constexpr int kRequestWaitMs = 100;
 
 std::string Truncated(std::string text)
 {
@@ -25,11 +26,60 @@ std::string Truncated(std::string text)
 
 } // namespace
 
-CMeasThread::CMeasThread(INotifyWindow& notifyWnd, CInstrumentLink& link, CMeasEvents& events)
+CMeasThread::CMeasThread(INotifyWindow& notifyWnd, CInstrumentLink& link, CMeasEvents& events, CMeasThreadConfig config)
     : m_notifyWnd(notifyWnd)
     , m_link(link)
     , m_events(events)
+    , m_config(std::move(config))
+    , m_stepIndex(m_config.FirstStep)
 {
+}
+
+void CMeasThread::ThreadMain()
+{
+    Prepare();
+    bool firstPass = true;
+    while (m_running) {
+        if (firstPass)
+            BeforeFirstPass();
+        WaitForStartOnce(firstPass);
+        if (!m_running || (m_reconnect && !Reconnect()))
+            break;
+        if (!m_finished) {
+            if (m_pending) {
+                if (ReplyArrived()) {
+                    m_events.IdleEvent.Reset();
+                    OnReply();
+                    m_events.IdleEvent.Set();
+                    if (PauseAfterReplyMs() > 0)
+                        SleepMs(PauseAfterReplyMs());
+                }
+            } else if (WaitForGo()) {
+                OnGo();
+            }
+        }
+        EndPass();
+    }
+}
+
+bool CMeasThread::WaitForGo()
+{
+    return m_events.TriggerEvent.Wait(kRequestWaitMs);
+}
+
+bool CMeasThread::WaitForTickAndGo()
+{
+    return CManualResetEvent::WaitAll({ &m_events.IntervalEvent, &m_events.TriggerEvent }, kRequestWaitMs);
+}
+
+const char* CMeasThread::FetchCommand() const
+{
+    return m_config.UseLimit ? MeasCmd::kFetchLimit : MeasCmd::kFetch;
+}
+
+const char* CMeasThread::ReadCommand() const
+{
+    return m_config.UseLimit ? MeasCmd::kReadLimit : MeasCmd::kRead;
 }
 
 void CMeasThread::SleepMs(int ms)
@@ -39,11 +89,13 @@ void CMeasThread::SleepMs(int ms)
 
 void CMeasThread::ResetForStart()
 {
-    Finished = 0;
-    ResultCount = 0;
-    Pending = 0;
-    RecordResult = 1;
-    TrgCaptured = 0;
+    if (m_resuming)
+        return;
+    m_finished = false;
+    m_resultCount = 0;
+    m_pending = false;
+    m_recordResult = true;
+    m_trgCaptured = false;
     m_link.ResetLine();
 }
 
@@ -53,7 +105,7 @@ bool CMeasThread::Resync()
     // The identity may take as long as the wait that just ran out.
     bounds.ConfirmMs = std::max({ bounds.ConfirmMs, 2 * StepTimeoutMs(), m_lastWaitMs });
     bounds.TotalMs = std::max(bounds.TotalMs, 3 * bounds.ConfirmMs);
-    bounds.Running = &Running;
+    bounds.Running = &m_running;
     int roundTripMs = 0;
     switch (Resynchronise(m_link, bounds, roundTripMs)) {
     case ResyncResult::InStep:
@@ -107,7 +159,12 @@ void CMeasThread::Fail(MeasFault fault)
     if (m_linkLost)
         return;
     m_linkLost = true;
-    PostMsg(WM_MEAS_ERROR, static_cast<int64_t>(fault), fault == MeasFault::NoReply ? m_lastWaitMs : 0);
+    if (m_config.ReconnectSeconds > 0 && (fault == MeasFault::Closed || fault == MeasFault::Unconfirmed)) {
+        m_reconnect = true;
+        m_lostFault = fault;
+        return;
+    }
+    Post(MeasErrorMsg { fault, fault == MeasFault::NoReply ? m_lastWaitMs : 0 });
 }
 
 void CMeasThread::Request(const char* command, ReplyForm form, bool checked, bool bounded)
@@ -115,8 +172,8 @@ void CMeasThread::Request(const char* command, ReplyForm form, bool checked, boo
     m_request = command;
     m_form = form;
     m_checked = checked;
-    m_bounded = bounded && ReplyTimeoutMs > 0;
-    Pending = 1;
+    m_bounded = bounded && m_config.ReplyTimeoutMs > 0;
+    m_pending = true;
     if (!SendLine(command))
         Fail();
     m_sentAt = std::chrono::steady_clock::now(); // after a resynchronisation the wait starts now
@@ -161,7 +218,7 @@ bool CMeasThread::ReplyArrived()
         Fail(MeasFault::Closed); // the instrument went away (cable pulled, connection closed): no reply will ever come
         return false;
     }
-    const int boundMs = std::max(ReplyTimeoutMs, m_learnedBoundMs);
+    const int boundMs = std::max(m_config.ReplyTimeoutMs, m_learnedBoundMs);
     if (m_bounded && std::chrono::steady_clock::now() - m_sentAt > std::chrono::milliseconds(boundMs)) {
         m_lastWaitMs = boundMs;
         RetryOrFail(MeasFault::NoReply);
@@ -174,77 +231,79 @@ void CMeasThread::EndPass()
     // Every working pass has already blocked (on an event, on the descriptor or on the window), so
     // the 1 ms pause is kept only for the passes that would otherwise spin: an interval run that
     // has finished, or a link that is gone.
-    if (Finished || m_linkLost)
+    if (m_finished || m_linkLost)
         SleepMs(1);
 }
 
-void CMeasThread::PostMsg(int msg, int64_t wParam, int64_t lParam)
+void CMeasThread::Post(NotifyMessage message)
 {
-    NotifyMessage message;
-    message.Msg = msg;
-    message.WParam = wParam;
-    message.LParam = lParam;
     m_notifyWnd.Post(std::move(message));
 }
 
-void CMeasThread::SendMsg(int msg, int64_t wParam, int64_t lParam, std::string text)
+void CMeasThread::Send(NotifyMessage message)
 {
-    NotifyMessage message;
-    message.Msg = msg;
-    message.WParam = wParam;
-    message.LParam = lParam;
-    message.Text = Truncated(std::move(text));
-    message.Info = Info;
     m_notifyWnd.Send(std::move(message));
+}
+
+void CMeasThread::FinishWhenCounted()
+{
+    if (m_resultCount < m_config.MaxCount)
+        return;
+    m_finished = true;
+    Post(MeasEndMsg {});
+}
+
+void CMeasThread::PostScanDone(int32_t steps)
+{
+    m_events.AckEvent.Reset();
+    Post(MeasScanDoneMsg { m_resultCount, steps });
+    (void)m_events.AckEvent.Wait(CManualResetEvent::kInfinite);
 }
 
 void CMeasThread::ReadResult()
 {
     const std::string reply = m_link.LineText;
-    if (RecordTemp)
+    if (m_config.RecordTemp)
         (void)ReadTemperature();
-    ReplyText = Truncated(reply);
+    MeasResultMsg result;
+    result.Reply = Truncated(reply);
+    result.Number = m_resultCount;
     // A result that comes after Stop is shown at most, never recorded.
-    Info = { ResultCount, RecordResult && Running ? 1 : 0, TrgCaptured ? 1 : 0, 0 };
-    Pending = 0;
+    result.Record = m_recordResult && m_running;
+    result.TriggerCaptured = m_trgCaptured;
+    m_pending = false;
     m_events.AckEvent.Reset();
-    NotifyMessage message;
-    message.Msg = WM_MEAS_RESULT;
-    message.Text = ReplyText;
-    message.Info = Info;
-    m_notifyWnd.Post(std::move(message));
+    Post(std::move(result));
     (void)m_events.AckEvent.Wait(CManualResetEvent::kInfinite);
-    if (RecordResult)
-        ++ResultCount;
+    if (m_recordResult)
+        ++m_resultCount;
 }
 
 ScanState CMeasThread::QueryScanState()
 {
     std::string state;
-    if (!QueryStep("SCAN:STATe?", ReplyForm::ScanState, state))
+    if (!QueryStep(MeasCmd::kScanState, ReplyForm::ScanState, state))
         return ScanState::Lost;
     if (state == "1")
         return ScanState::Scanning;
     std::string total;
-    if (!QueryStep(":CALCulate:LIMit:JUDGe:TOTal?", ReplyForm::TotalJudge, total))
+    if (!QueryStep(MeasCmd::kTotalJudge, ReplyForm::TotalJudge, total))
         return ScanState::Lost;
-    ReplyText = Truncated(total);
-    SendMsg(WM_MEAS_TOTAL_JUDGE, 0, 0, ReplyText);
+    Send(MeasTotalJudgeMsg { Truncated(total) });
     return ScanState::Done;
 }
 
 StepRead CMeasThread::ReadStep(size_t position, bool scroll)
 {
-    if (position >= Channels.size())
+    if (position >= m_config.Channels.size())
         return StepRead::Lost;
-    const uint32_t channel = Channels[position];
-    const std::string request = FormatC("%s,%d", ":FETCH? LIMJdge", static_cast<int>(channel));
+    const uint32_t channel = m_config.Channels[position];
+    const std::string request = MeasCmd::FetchChannel(static_cast<int>(channel));
     std::string reply;
     // Never another channel's reply: a step that cannot be read keeps its not-measured texts.
     if (!QueryStep(request, ReplyForm::Channel, reply))
         return StepRead::Lost;
-    Info = { static_cast<int32_t>(position), static_cast<int32_t>(channel), ResultCount, scroll ? 1 : 0 };
-    SendMsg(WM_MEAS_STEP_RESULT, 0, 0, reply);
+    Send(MeasStepResultMsg { Truncated(reply), static_cast<int32_t>(position), channel, m_resultCount, scroll });
     const size_t comma = reply.rfind(',');
     const std::string judge = comma == std::string::npos ? reply : reply.substr(comma + 1);
     return judge == "FAIL" || judge == "ERR" ? StepRead::ReadFailing : StepRead::Read;
@@ -256,27 +315,25 @@ bool CMeasThread::ReadScan()
         return false;
     int steps = 0;
     bool lost = false;
-    for (size_t i = 0; i < Channels.size(); ++i) {
+    for (size_t i = 0; i < m_config.Channels.size(); ++i) {
         const StepRead result = ReadStep(i, false);
         if (result == StepRead::Lost) {
             lost = true;
             break;
         }
         ++steps;
-        if (result == StepRead::ReadFailing && FailStop)
+        if (result == StepRead::ReadFailing && m_config.FailStop)
             break;
     }
     // Stopped meanwhile: the scan is not recorded. A scan cut short by a failure is recorded when
     // it has readings: those are real, the channels after them stay not measured.
-    if (!Running || (lost && steps == 0))
+    if (!m_running || (lost && steps == 0))
         return !lost;
-    if (RecordTemp && !lost)
+    if (m_config.RecordTemp && !lost)
         (void)ReadTemperature();
-    m_events.AckEvent.Reset();
-    PostMsg(WM_MEAS_SCAN_DONE, ResultCount, steps);
-    (void)m_events.AckEvent.Wait(CManualResetEvent::kInfinite);
-    if (RecordResult)
-        ++ResultCount;
+    PostScanDone(steps);
+    if (m_recordResult)
+        ++m_resultCount;
     return !lost;
 }
 
@@ -285,59 +342,57 @@ ScanState CMeasThread::ReadScanStep(size_t position)
     const ScanState state = QueryScanState();
     if (state == ScanState::Lost || ReadStep(position, true) == StepRead::Lost)
         return ScanState::Lost;
-    if (state != ScanState::Done || !RecordResult || !Running)
+    if (state != ScanState::Done || !m_recordResult || !m_running)
         return state;
-    if (RecordTemp)
+    if (m_config.RecordTemp)
         (void)ReadTemperature();
-    m_events.AckEvent.Reset();
-    PostMsg(WM_MEAS_SCAN_DONE, ResultCount, -1);
-    (void)m_events.AckEvent.Wait(CManualResetEvent::kInfinite);
-    ++ResultCount;
+    PostScanDone(-1);
+    ++m_resultCount;
     return ScanState::Done;
 }
 
 bool CMeasThread::ReadTemperature()
 {
-    if (!SendLine(":FETC:TEMP?"))
+    if (!SendLine(MeasCmd::kTemperature))
         return false;
     bool timedOut = false;
     const std::string reply = m_link.ReceiveReply(timedOut, StepTimeoutMs()); // a lost one puts the link out of step
-    SendMsg(WM_MEAS_TEMP, 0, 0, reply);
+    Send(MeasTempMsg { Truncated(reply) });
     return true;
 }
 
-int CMeasThread::SetTriggerMode()
+TriggerSource CMeasThread::SetTriggerMode()
 {
     bool timedOut = false;
     std::string reply;
-    if (SendLine(":trig:sour?"))
+    if (SendLine(MeasCmd::kTriggerSourceQuery))
         reply = m_link.ReceiveReply(timedOut, kTriggerSourceTimeoutMs);
     if (reply.compare(0, 3, "IMM") == 0) {
-        (void)SendLine(":init:cont on"); // a refused line shows up as a missing reply later
-        return 0;
+        (void)SendLine(MeasCmd::kContinuousOn); // a refused line shows up as a missing reply later
+        return TriggerSource::Internal;
     }
-    (void)SendLine(":init:cont off");
-    return 1;
+    (void)SendLine(MeasCmd::kContinuousOff);
+    return TriggerSource::External;
 }
 
 void CMeasThread::SendStepName()
 {
-    if (!ScanAuto && static_cast<size_t>(StepIndex) < Channels.size())
-        SendMsg(WM_MEAS_STEP_NAME, Channels[static_cast<size_t>(StepIndex)]);
+    if (!m_config.ScanAuto && static_cast<size_t>(m_stepIndex) < m_config.Channels.size())
+        Send(MeasStepNameMsg { m_config.Channels[static_cast<size_t>(m_stepIndex)] });
 }
 
 void CMeasThread::HandleScanStep()
 {
-    if (StepIndex == 0)
-        SendMsg(WM_MEAS_CLEAR, ResultCount);
-    const ScanState state = ReadScanStep(static_cast<size_t>(StepIndex));
+    if (m_stepIndex == 0)
+        Send(MeasClearMsg { m_resultCount });
+    const ScanState state = ReadScanStep(static_cast<size_t>(m_stepIndex));
     if (state == ScanState::Lost) {
         Fail();
         return;
     }
-    ++StepIndex;
+    ++m_stepIndex;
     // Back to the first channel when the instrument reports the scan complete, and also when it
     // has measured every enabled channel without saying so (the list must not be overrun).
-    if (state == ScanState::Done || static_cast<size_t>(StepIndex) >= Channels.size())
-        StepIndex = 0;
+    if (state == ScanState::Done || static_cast<size_t>(m_stepIndex) >= m_config.Channels.size())
+        m_stepIndex = 0;
 }

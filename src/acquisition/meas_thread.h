@@ -23,6 +23,29 @@ struct CMeasEvents {
     CManualResetEvent AckEvent;
 };
 
+// What a worker measures, fixed when it is made: the window reads it too (the channel list), so
+// nothing in it changes while the worker runs.
+struct CMeasThreadConfig {
+    int32_t MaxCount = 100; // interval runs: results recorded before the run ends
+    bool UseLimit = false; // ask for the comparator judgement with each reading
+    bool TrgFilter = false; // trigger input sampling: let the input settle first
+    int32_t TrgFilterTime = 0; // ms
+    bool ScanAuto = true; // MUX scans: AUTO (a whole scan per go) or STEP (one channel per go)
+    std::vector<uint32_t> Channels; // the enabled MUX channels, in scan order
+    int32_t FirstStep = 0; // STEP scans: the position measured first
+    bool RecordTemp = false; // read the temperature with each result
+    bool FailStop = false; // AUTO scans: the instrument stops a scan at the first failing channel
+    // How long a measurement request may go unanswered before it counts as lost (0: no bound).
+    // Waits for the external trigger are never bounded.
+    int32_t ReplyTimeoutMs = 0;
+    // A lost link is tried again for this long before the acquisition ends (0: it ends at once).
+    int32_t ReconnectSeconds = 0;
+    // What a reconnection must find again, and sends again before the readings resume.
+    std::string Model;
+    std::string Serial;
+    int32_t SelectChannel = 0; // the MUX channel selected at Start when the MUX does not scan (0: none)
+};
+
 // Replies handed to the window are cut to this many characters.
 constexpr size_t kReplyTextChars = 127;
 
@@ -36,36 +59,47 @@ enum class StepRead {
 // How the scan-state query ended.
 enum class ScanState { Lost, Scanning, Done };
 
-// The shared state and operations of the six acquisition loops.
+// Where the instrument takes its triggers from.
+enum class TriggerSource { Internal, External };
+
+// One acquisition worker: the loop shared by the six modes, with each mode filling in how it
+// starts, what makes it send a request and what it does with the reply. Apart from the events and
+// Stop's RequestStop, all its state belongs to its own thread.
 class CMeasThread : public CThreadObject {
 public:
-    CMeasThread(INotifyWindow& notifyWnd, CInstrumentLink& link, CMeasEvents& events);
+    CMeasThread(INotifyWindow& notifyWnd, CInstrumentLink& link, CMeasEvents& events, CMeasThreadConfig config);
 
-    int32_t MaxCount = 100;
-    int32_t Finished = 0;
-    int32_t TrgFilter = 0;
-    int32_t TrgFilterTime = 0;
-    int32_t UseLimit = 0;
-    int32_t ScanAuto = 1;
-    int32_t StepIndex = 0;
-    int32_t MuxUsed = 0;
-    int32_t ScanMode = 0;
-    std::vector<uint32_t> Channels;
-    int32_t RecordTemp = 0;
-    std::atomic<int32_t> Running { 1 }; // written by Stop on the window's thread, read by the loop
-    int32_t ResultCount = 0;
-    std::array<int32_t, 4> Info {};
-    int32_t Pending = 0;
-    int32_t RecordResult = 1;
-    int32_t TrgCaptured = 0;
-    int32_t FailStop = 0;
-    std::string ReplyText;
-    // How long a measurement request may go unanswered before it counts as lost (0: no bound).
-    // Waits for the external trigger are never bounded.
-    int32_t ReplyTimeoutMs = 0;
+    const CMeasThreadConfig& Config() const { return m_config; }
+    // Any thread: the loop ends at its next check; a result read after it is shown, never recorded.
+    void RequestStop()
+    {
+        m_running = 0;
+        m_stopEvent.Set();
+    }
+    bool IsRunning() const { return m_running != 0; }
 
 protected:
-    // Loop pieces shared by the six workers.
+    void ThreadMain() final;
+    // Sends the mode's settings and resets the counters, before the go signal.
+    virtual void Prepare() = 0;
+    // Before the go signal (scan loops announce the channel measured first).
+    virtual void BeforeFirstPass() { }
+    // Waits a little for the signal that a request may be sent.
+    [[nodiscard]] virtual bool WaitForGo();
+    // Sends the request (and resets the events that made it go).
+    virtual void OnGo() = 0;
+    // The outstanding request's reply has come.
+    virtual void OnReply() = 0;
+    // A pause after each reply, so that a continuously refreshed value stays readable.
+    virtual int PauseAfterReplyMs() const { return 0; }
+    // After a reconnection: the go signals the window would have given for the lost request.
+    virtual void Rearm() { m_events.TriggerEvent.Set(); }
+    void RearmInterval()
+    {
+        m_events.IntervalEvent.Set();
+        m_events.TriggerEvent.Set();
+    }
+
     void ResetForStart();
     // Sends one line. A link that is out of step (a reply went missing) is resynchronised first, so
     // that the reply read next answers this line; false when the link is gone or could not be
@@ -78,49 +112,78 @@ protected:
     // Sends a measurement request. `form` is what its reply must look like (checked only when
     // `checked`); `bounded` says whether a missing reply counts as lost after ReplyTimeoutMs.
     void Request(const char* command, ReplyForm form, bool checked, bool bounded);
-    ReplyForm SingleForm() const { return UseLimit ? ReplyForm::ValueAndJudge : ReplyForm::Value; }
-    const char* FetchCommand() const { return UseLimit ? ":FETCh? LIMit" : ":FETCh?"; }
-    const char* ReadCommand() const { return UseLimit ? ":READ? LIMit" : ":READ?"; }
-    void WaitForStartOnce(bool& firstPass);
+    ReplyForm SingleForm() const { return m_config.UseLimit ? ReplyForm::ValueAndJudge : ReplyForm::Value; }
+    const char* FetchCommand() const;
+    const char* ReadCommand() const;
     // While a request is pending: true when its whole reply has arrived. Waits a little for input
     // when there is none; a link that can no longer deliver is reported once with WM_MEAS_ERROR.
     // A reply that has the wrong form, or none within the bound, gets the request sent once more;
     // a second failure in a row ends the acquisition with WM_MEAS_ERROR.
     [[nodiscard]] bool ReplyArrived();
-    void RetryOrFail(MeasFault fault);
     // Ends the acquisition once: WM_MEAS_ERROR with the fault; nothing more is sent or awaited.
     void Fail(MeasFault fault);
     void Fail() { Fail(m_fault); }
-    [[nodiscard]] bool Resync();
-    // The wait for a step query's reply: the instrument's 100 ms, or the learned bound (at most 2 s).
-    [[nodiscard]] int StepTimeoutMs() const;
-    void EndPass();
     static void SleepMs(int ms);
+    // Waits for both the interval tick and the trigger (the interval modes).
+    [[nodiscard]] bool WaitForTickAndGo();
 
+    // Shows a single reading and, unless it is shown only, has the window record it.
     void ReadResult();
-    [[nodiscard]] ScanState QueryScanState();
-    [[nodiscard]] StepRead ReadStep(size_t position, bool scroll);
     // One whole scan: false when the link failed (the steps read so far are still recorded).
     [[nodiscard]] bool ReadScan();
-    // STEP scans: Lost, or whether the instrument reports the scan complete.
-    [[nodiscard]] ScanState ReadScanStep(size_t position);
-    [[nodiscard]] bool ReadTemperature();
-    [[nodiscard]] int SetTriggerMode();
+    // STEP scans: the reply to ":READ?" has come; read the channel at the current step and move on.
+    void HandleScanStep();
+    [[nodiscard]] TriggerSource SetTriggerMode();
     // STEP scans: announce the channel measured next, as every scan loop does before its go signal.
     void SendStepName();
-    // The scan loop of the Capture button (a press measures a scan or a step) and of the external
-    // trigger (a ":READ?" is always outstanding and answered after the trigger).
-    void RunScanLoop(bool externalTrigger);
-    // STEP scans: the reply to ":READ?" has come; read the channel at StepIndex and move on.
-    void HandleScanStep();
+    // Interval runs: the count has been reached.
+    void FinishWhenCounted();
 
-    void PostMsg(int msg, int64_t wParam = 0, int64_t lParam = 0);
-    void SendMsg(int msg, int64_t wParam = 0, int64_t lParam = 0, std::string text = {});
+    void Post(NotifyMessage message);
+    void Send(NotifyMessage message);
 
     INotifyWindow& m_notifyWnd;
     CInstrumentLink& m_link;
     CMeasEvents& m_events;
+    const CMeasThreadConfig m_config;
+
+    // The loop's own state.
+    bool m_finished = false; // an interval run has recorded its count
+    bool m_pending = false; // a request is outstanding
+    bool m_recordResult = true; // the next result is recorded, not only shown
+    bool m_trgCaptured = false; // the trigger input fired for the next result
+    int32_t m_resultCount = 0;
+    int32_t m_stepIndex = 0;
+    bool m_resuming = false; // Prepare runs again after a reconnection: the counts go on
+
+private:
+    // The link was lost and reconnection is on: tries to get it back. True when the readings go
+    // on; false when the acquisition ends (Stop, another instrument, or the time ran out).
+    [[nodiscard]] bool Reconnect();
+    enum class Found { Nothing, Same, Other };
+    // Opens the link again and identifies what answers.
+    [[nodiscard]] Found TryLink();
+    void ResumeReadings(std::time_t lostAt, std::chrono::steady_clock::time_point lostSince);
+
+    void RetryOrFail(MeasFault fault);
+    [[nodiscard]] bool Resync();
+    // The wait for a step query's reply: the instrument's 100 ms, or the learned bound (at most 2 s).
+    [[nodiscard]] int StepTimeoutMs() const;
+    void WaitForStartOnce(bool& firstPass);
+    void EndPass();
+    [[nodiscard]] ScanState QueryScanState();
+    [[nodiscard]] StepRead ReadStep(size_t position, bool scroll);
+    // STEP scans: Lost, or whether the instrument reports the scan complete.
+    [[nodiscard]] ScanState ReadScanStep(size_t position);
+    [[nodiscard]] bool ReadTemperature();
+    // Posts a scan for recording and waits for the window's acknowledgement.
+    void PostScanDone(int32_t steps);
+
+    std::atomic<int32_t> m_running { 1 }; // written by Stop on the window's thread, read by the loop
     bool m_linkLost = false; // the acquisition has failed: nothing more is sent or awaited
+    bool m_reconnect = false; // the link was lost and is to be tried again
+    MeasFault m_lostFault = MeasFault::Closed; // why, for when it never comes back
+    CManualResetEvent m_stopEvent; // set by RequestStop: ends a wait between reconnection attempts
     std::string m_request; // the outstanding measurement request
     ReplyForm m_form = ReplyForm::Value;
     bool m_checked = false;

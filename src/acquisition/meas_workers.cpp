@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
+#include "commands/meas_commands.h"
 #include "link/instrument_link.h"
 
 namespace {
 
-constexpr int kRequestWaitMs = 100;
 constexpr int kContinuousSettleMs = 500;
 constexpr int kScanSettleMs = 100;
 constexpr int kDisplayPauseMs = 50;
@@ -14,83 +14,64 @@ constexpr int kTriggerInputTimeoutMs = 1000;
 
 } // namespace
 
-void CMeasThreadKey::ThreadMain()
+void CMeasThreadKey::Prepare()
 {
-    (void)SendLine(":init:cont on");
-    (void)SendLine(":trig:sour imm");
+    (void)SendLine(MeasCmd::kContinuousOn);
+    (void)SendLine(MeasCmd::kTriggerImmediate);
     SleepMs(kContinuousSettleMs);
     ResetForStart();
-    bool firstPass = true;
-    while (Running) {
-        WaitForStartOnce(firstPass);
-        if (!Running)
-            break;
-        if (Pending) {
-            RecordResult = 0; // shown only; the window records what is on display when the operator captures
-            if (ReplyArrived()) {
-                m_events.IdleEvent.Reset();
-                ReadResult();
-                m_events.IdleEvent.Set();
-                SleepMs(kDisplayPauseMs);
-            }
-        } else if (m_events.TriggerEvent.Wait(kRequestWaitMs)) {
-            Request(FetchCommand(), SingleForm(), true, true);
-            m_events.TriggerEvent.Reset();
-        }
-        EndPass();
-    }
+    m_recordResult = false; // shown only; the window records what is on display when the operator captures
 }
 
-void CMeasThreadInterval::ThreadMain()
+void CMeasThreadKey::OnGo()
 {
-    (void)SendLine(":init:cont on");
-    (void)SendLine(":trig:sour imm");
+    Request(FetchCommand(), SingleForm(), true, true);
+    m_events.TriggerEvent.Reset();
+}
+
+int CMeasThreadKey::PauseAfterReplyMs() const
+{
+    return kDisplayPauseMs;
+}
+
+void CMeasThreadInterval::Prepare()
+{
+    (void)SendLine(MeasCmd::kContinuousOn);
+    (void)SendLine(MeasCmd::kTriggerImmediate);
     SleepMs(kContinuousSettleMs);
     ResetForStart();
-    bool firstPass = true;
-    while (Running) {
-        WaitForStartOnce(firstPass);
-        if (!Running)
-            break;
-        if (!Finished) {
-            if (Pending) {
-                if (ReplyArrived()) {
-                    m_events.IdleEvent.Reset();
-                    ReadResult();
-                    if (ResultCount >= MaxCount) {
-                        Finished = 1;
-                        PostMsg(WM_MEAS_END);
-                    }
-                    m_events.IdleEvent.Set();
-                }
-            } else if (CManualResetEvent::WaitAll(
-                           { &m_events.IntervalEvent, &m_events.TriggerEvent }, kRequestWaitMs)) {
-                // Reset before the request: a tick during its send (the drain takes 10 ms) must stay
-                // set, as every tick that falls while a result is outstanding does.
-                m_events.IntervalEvent.Reset();
-                m_events.TriggerEvent.Reset();
-                Request(FetchCommand(), SingleForm(), true, true);
-                if (ResultCount == 0)
-                    PostMsg(WM_MEAS_INTERVAL);
-            }
-        }
-        EndPass();
-    }
 }
 
-void CMeasThreadTrg::SampleTriggerInput(bool& skipFilter, bool& filterDone)
+void CMeasThreadInterval::OnGo()
+{
+    // Reset before the request: a tick during its send (the drain takes 10 ms) must stay set, as
+    // every tick that falls while a result is outstanding does.
+    m_events.IntervalEvent.Reset();
+    m_events.TriggerEvent.Reset();
+    Request(FetchCommand(), SingleForm(), true, true);
+    if (m_resultCount == 0)
+        Post(MeasIntervalMsg {});
+}
+
+void CMeasThreadInterval::OnReply()
+{
+    ReadResult();
+    FinishWhenCounted();
+}
+
+void CMeasThreadTrg::SampleTriggerInput()
 {
     bool timedOut = false;
-    if (TrgFilter && !skipFilter) {
-        SleepMs(TrgFilterTime);
-        if (SendLine("io:input?"))
+    if (m_config.TrgFilter && !m_skipFilter) {
+        SleepMs(m_config.TrgFilterTime);
+        if (SendLine(MeasCmd::kInputPort))
             (void)m_link.ReceiveReply(timedOut, kTriggerInputTimeoutMs); // only lets the input settle
-        filterDone = true;
+        m_filterDone = true;
     }
-    RecordResult = 0;
-    TrgCaptured = 0;
+    m_recordResult = false;
+    m_trgCaptured = false;
     std::string reply;
-    if (SendLine("io:input?"))
+    if (SendLine(MeasCmd::kInputPort))
         reply = m_link.ReceiveReply(timedOut, kTriggerInputTimeoutMs);
     // Only the input port's own reply counts: a late reading ("1.2E-3,IN") would otherwise read as
     // hexadecimal 1, a trigger that never happened.
@@ -100,149 +81,119 @@ void CMeasThreadTrg::SampleTriggerInput(bool& skipFilter, bool& filterDone)
     }
     const long input = std::strtol(reply.c_str(), nullptr, 16); // unreadable: no trigger
     if ((input & 1) != 0) {
-        RecordResult = 1;
-        TrgCaptured = 1;
-        skipFilter = false;
-        filterDone = false;
+        m_recordResult = true;
+        m_trgCaptured = true;
+        m_skipFilter = false;
+        m_filterDone = false;
     } else {
-        skipFilter = filterDone;
+        m_skipFilter = m_filterDone;
     }
 }
 
-void CMeasThreadTrg::ThreadMain()
+void CMeasThreadTrg::Prepare()
 {
-    const int external = SetTriggerMode();
+    m_source = SetTriggerMode();
     ResetForStart();
-    bool skipFilter = false;
-    bool filterDone = false;
-    bool firstPass = true;
-    while (Running) {
-        WaitForStartOnce(firstPass);
-        if (!Running)
-            break;
-        if (Pending) {
-            if (ReplyArrived()) {
-                m_events.IdleEvent.Reset();
-                ReadResult();
-                m_events.IdleEvent.Set();
-            }
-        } else if (m_events.TriggerEvent.Wait(kRequestWaitMs)) {
-            if (external) {
-                Request(ReadCommand(), SingleForm(), true, false); // waits for the trigger
-            } else {
-                SampleTriggerInput(skipFilter, filterDone);
-                Request(FetchCommand(), SingleForm(), true, true);
-            }
-            m_events.TriggerEvent.Reset();
-        }
-        EndPass();
-    }
 }
 
-void CMeasThread::RunScanLoop(bool externalTrigger)
+void CMeasThreadTrg::OnGo()
+{
+    if (m_source == TriggerSource::External) {
+        Request(ReadCommand(), SingleForm(), true, false); // waits for the trigger
+    } else {
+        SampleTriggerInput();
+        Request(FetchCommand(), SingleForm(), true, true);
+    }
+    m_events.TriggerEvent.Reset();
+}
+
+CMeasScanLoop::CMeasScanLoop(INotifyWindow& notifyWnd, CInstrumentLink& link, CMeasEvents& events,
+    CMeasThreadConfig config, bool externalTrigger)
+    : CMeasThread(notifyWnd, link, events, std::move(config))
+    , m_external(externalTrigger)
+{
+}
+
+void CMeasScanLoop::Prepare()
 {
     ResetForStart();
-    (void)SendLine(externalTrigger ? "TRIGGER:SOURCE EXT" : "TRIGGER:SOURCE IMM");
+    (void)SendLine(m_external ? MeasCmd::kScanTriggerExternal : MeasCmd::kScanTriggerImmediate);
     SleepMs(kScanSettleMs);
-    bool firstPass = true;
-    while (Running) {
-        if (firstPass)
-            SendStepName();
-        WaitForStartOnce(firstPass);
-        if (!Running)
-            break;
-        if (Pending) {
-            if (ReplyArrived()) {
-                m_events.IdleEvent.Reset();
-                if (!ScanAuto) {
-                    HandleScanStep();
-                } else {
-                    if (externalTrigger)
-                        SendMsg(WM_MEAS_CLEAR, ResultCount);
-                    if (!ReadScan())
-                        Fail();
-                }
-                Pending = 0;
-                if (externalTrigger)
-                    m_events.TriggerEvent.Set(); // the next ":READ?" waits for the next trigger
-                m_events.IdleEvent.Set();
-            }
-        } else if (m_events.TriggerEvent.Wait(kRequestWaitMs)) {
-            // The reply only says the scan was measured; the channels are checked as they are read.
-            Request(":READ?", ReplyForm::Value, false, !externalTrigger);
-            if (ScanAuto && !externalTrigger)
-                SendMsg(WM_MEAS_CLEAR, ResultCount);
-            m_events.TriggerEvent.Reset();
-        }
-        EndPass();
+}
+
+void CMeasScanLoop::OnGo()
+{
+    // The reply only says the scan was measured; the channels are checked as they are read.
+    Request(MeasCmd::kRead, ReplyForm::Value, false, !m_external);
+    if (m_config.ScanAuto && !m_external)
+        Send(MeasClearMsg { m_resultCount });
+    m_events.TriggerEvent.Reset();
+}
+
+void CMeasScanLoop::OnReply()
+{
+    if (!m_config.ScanAuto) {
+        HandleScanStep();
+    } else {
+        if (m_external)
+            Send(MeasClearMsg { m_resultCount });
+        if (!ReadScan())
+            Fail();
     }
+    m_pending = false;
+    if (m_external)
+        m_events.TriggerEvent.Set(); // the next ":READ?" waits for the next trigger
 }
 
-void CMeasThreadKeyScan::ThreadMain()
+void CMeasScanLoop::Rearm()
 {
-    RunScanLoop(false);
+    if (m_external)
+        m_events.TriggerEvent.Set();
 }
 
-void CMeasThreadTrgScan::ThreadMain()
-{
-    RunScanLoop(true);
-}
-
-void CMeasThreadIntervalScan::ThreadMain()
+void CMeasThreadIntervalScan::Prepare()
 {
     ResetForStart();
-    (void)SendLine("TRIGGER:SOURCE IMM");
+    (void)SendLine(MeasCmd::kScanTriggerImmediate);
     SleepMs(kScanSettleMs);
-    bool firstPass = true;
-    while (Running) {
-        WaitForStartOnce(firstPass);
-        if (!Running)
-            break;
-        if (!Finished) {
-            if (Pending) {
-                if (ReplyArrived()) {
-                    m_events.IdleEvent.Reset();
-                    PostMsg(WM_MEAS_INTERVAL); // the interval counts from the end of each scan
-                    if (!ReadScan())
-                        Fail();
-                    if (ResultCount >= MaxCount) {
-                        Finished = 1;
-                        PostMsg(WM_MEAS_END);
-                    }
-                    Pending = 0;
-                    m_events.IdleEvent.Set();
-                }
-            } else if (CManualResetEvent::WaitAll(
-                           { &m_events.IntervalEvent, &m_events.TriggerEvent }, kRequestWaitMs)) {
-                m_events.IntervalEvent.Reset();
-                m_events.TriggerEvent.Reset();
-                Request(":READ?", ReplyForm::Value, false, true);
-                if (ScanAuto)
-                    SendMsg(WM_MEAS_CLEAR, ResultCount);
-            }
-        }
-        EndPass();
-    }
 }
 
-std::unique_ptr<CMeasThread> CreateMeasThread(
-    CaptureMethod method, bool scan, bool scanAuto, INotifyWindow& window, CInstrumentLink& link, CMeasEvents& events)
+void CMeasThreadIntervalScan::OnGo()
+{
+    m_events.IntervalEvent.Reset();
+    m_events.TriggerEvent.Reset();
+    Request(MeasCmd::kRead, ReplyForm::Value, false, true);
+    if (m_config.ScanAuto)
+        Send(MeasClearMsg { m_resultCount });
+}
+
+void CMeasThreadIntervalScan::OnReply()
+{
+    Post(MeasIntervalMsg {}); // the interval counts from the end of each scan
+    if (!ReadScan())
+        Fail();
+    FinishWhenCounted();
+    m_pending = false;
+}
+
+std::unique_ptr<CMeasThread> CreateMeasThread(CaptureMethod method, bool scan, INotifyWindow& window,
+    CInstrumentLink& link, CMeasEvents& events, CMeasThreadConfig config)
 {
     switch (method) {
     case CaptureMethod::Key:
         if (scan)
-            return std::make_unique<CMeasThreadKeyScan>(window, link, events);
-        return std::make_unique<CMeasThreadKey>(window, link, events);
+            return std::make_unique<CMeasThreadKeyScan>(window, link, events, std::move(config));
+        return std::make_unique<CMeasThreadKey>(window, link, events, std::move(config));
     case CaptureMethod::Trigger:
         if (scan)
-            return std::make_unique<CMeasThreadTrgScan>(window, link, events);
-        return std::make_unique<CMeasThreadTrg>(window, link, events);
+            return std::make_unique<CMeasThreadTrgScan>(window, link, events, std::move(config));
+        return std::make_unique<CMeasThreadTrg>(window, link, events, std::move(config));
     case CaptureMethod::Interval:
-        if (scan && !scanAuto)
+        if (scan && !config.ScanAuto)
             return nullptr;
         if (scan)
-            return std::make_unique<CMeasThreadIntervalScan>(window, link, events);
-        return std::make_unique<CMeasThreadInterval>(window, link, events);
+            return std::make_unique<CMeasThreadIntervalScan>(window, link, events, std::move(config));
+        return std::make_unique<CMeasThreadInterval>(window, link, events, std::move(config));
     }
     return nullptr;
 }

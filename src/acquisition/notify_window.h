@@ -1,12 +1,15 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 constexpr int WM_USER = 0x0400;
 
-// Messages from the acquisition worker to the main window.
+// Messages from the acquisition worker to the main window: the kinds, each with its own payload
+// below.
 enum MeasMessage : int {
     WM_MEAS_RESULT = WM_USER + 220,
     WM_MEAS_END = WM_USER + 221,
@@ -18,24 +21,147 @@ enum MeasMessage : int {
     WM_MEAS_SCAN_DONE = WM_USER + 228,
     WM_MEAS_CLEAR = WM_USER + 230,
     WM_MEAS_TEMP = WM_USER + 231,
+    WM_MEAS_RECONNECTING = WM_USER + 232,
+    WM_MEAS_GAP = WM_USER + 233,
 };
 
-// Why an acquisition failed: the WParam of WM_MEAS_ERROR (LParam: the reply wait in ms, for NoReply).
+// Why an acquisition failed.
 enum class MeasFault : int {
     BadReply = 0, // replies came, but not in the form of the request (twice in a row)
     NoReply = 1, // no reply within the wait, also after the line was resynchronised
     Closed = 2, // the connection was closed or the device went away
     Unconfirmed = 3, // after a lost reply the instrument never confirmed its identity
+    OtherInstrument = 4, // the link came back to an instrument of another model or serial number
 };
 
-// One message. The reply text and the four Info integers travel as copies, so the window never
-// reads memory the worker may be changing, whether the message was posted or sent.
+// WM_MEAS_RESULT: a single reading has come. The worker waits for the acknowledgement.
+struct MeasResultMsg {
+    std::string Reply;
+    int32_t Number = 0; // the results recorded before this one
+    bool Record = false; // false: shown only (a continuous refresh, or a result that came after Stop)
+    bool TriggerCaptured = false; // an external trigger captured it: re-arm after the capture pause
+};
+
+// WM_MEAS_END: the run is complete (or Stop is retried).
+struct MeasEndMsg { };
+
+// WM_MEAS_ERROR: the acquisition has failed and ends.
+struct MeasErrorMsg {
+    MeasFault Fault = MeasFault::Closed;
+    int32_t WaitMs = 0; // the reply wait that ran out, for NoReply
+};
+
+// WM_MEAS_INTERVAL: (re)start the interval timer.
+struct MeasIntervalMsg { };
+
+// WM_MEAS_STEP_RESULT: one MUX channel's reply.
+struct MeasStepResultMsg {
+    std::string Reply;
+    int32_t Position = 0; // in the list of enabled channels
+    uint32_t Channel = 0; // 1..42
+    int32_t Number = 0; // the scans recorded before this one
+    bool Scroll = false; // STEP scans: bring the channel's row into view
+};
+
+// WM_MEAS_STEP_NAME: the channel a STEP scan measures next.
+struct MeasStepNameMsg {
+    uint32_t Channel = 0;
+};
+
+// WM_MEAS_TOTAL_JUDGE: the scan's total judgement reply.
+struct MeasTotalJudgeMsg {
+    std::string Reply;
+};
+
+// WM_MEAS_SCAN_DONE: a scan is complete and may be recorded. The worker waits for the acknowledgement.
+struct MeasScanDoneMsg {
+    int32_t Number = 0;
+    int32_t Steps = 0; // channels read; -1: a STEP scan (its rows were scrolled one by one)
+};
+
+// WM_MEAS_CLEAR: a new reading or scan begins: clear the display.
+struct MeasClearMsg {
+    int32_t Number = -1;
+};
+
+// WM_MEAS_TEMP: the temperature reply read with a result.
+struct MeasTempMsg {
+    std::string Reply;
+};
+
+// WM_MEAS_RECONNECTING: the link was lost; the worker tries to get it back (attempt 1, 2, ...).
+struct MeasReconnectingMsg {
+    int32_t Attempt = 1;
+    std::time_t Since = 0; // when the link was lost
+};
+
+// WM_MEAS_GAP: the link is back; the readings resume after a gap in the record.
+struct MeasGapMsg {
+    std::time_t LostAt = 0;
+    double Seconds = 0.0; // how long the link was gone
+};
+
+// A message of the host's own (the command line's key presses, a marker in tests).
+struct HostMsg {
+    int Id = 0;
+};
+
+using MeasPayload = std::variant<HostMsg, MeasResultMsg, MeasEndMsg, MeasErrorMsg, MeasIntervalMsg, MeasStepResultMsg,
+    MeasStepNameMsg, MeasTotalJudgeMsg, MeasScanDoneMsg, MeasClearMsg, MeasTempMsg, MeasReconnectingMsg, MeasGapMsg>;
+
+// The kind of each payload.
+template <typename T> constexpr int MessageKindOf()
+{
+    if constexpr (std::is_same_v<T, MeasResultMsg>)
+        return WM_MEAS_RESULT;
+    else if constexpr (std::is_same_v<T, MeasEndMsg>)
+        return WM_MEAS_END;
+    else if constexpr (std::is_same_v<T, MeasErrorMsg>)
+        return WM_MEAS_ERROR;
+    else if constexpr (std::is_same_v<T, MeasIntervalMsg>)
+        return WM_MEAS_INTERVAL;
+    else if constexpr (std::is_same_v<T, MeasStepResultMsg>)
+        return WM_MEAS_STEP_RESULT;
+    else if constexpr (std::is_same_v<T, MeasStepNameMsg>)
+        return WM_MEAS_STEP_NAME;
+    else if constexpr (std::is_same_v<T, MeasTotalJudgeMsg>)
+        return WM_MEAS_TOTAL_JUDGE;
+    else if constexpr (std::is_same_v<T, MeasScanDoneMsg>)
+        return WM_MEAS_SCAN_DONE;
+    else if constexpr (std::is_same_v<T, MeasClearMsg>)
+        return WM_MEAS_CLEAR;
+    else if constexpr (std::is_same_v<T, MeasTempMsg>)
+        return WM_MEAS_TEMP;
+    else if constexpr (std::is_same_v<T, MeasReconnectingMsg>)
+        return WM_MEAS_RECONNECTING;
+    else if constexpr (std::is_same_v<T, MeasGapMsg>)
+        return WM_MEAS_GAP;
+    else
+        return 0;
+}
+
+// One message. The payload travels as a copy, so the window never reads memory the worker may be
+// changing, whether the message was posted or sent.
 struct NotifyMessage {
+    NotifyMessage() = default;
+    template <typename T>
+    NotifyMessage(T payload) // NOLINT(google-explicit-constructor): every payload is a message
+        : Msg(MessageKindOf<T>())
+        , Payload(std::move(payload))
+    {
+    }
+    // A host message of its own kind.
+    static NotifyMessage Host(int id)
+    {
+        NotifyMessage message(HostMsg { id });
+        message.Msg = id;
+        return message;
+    }
+
+    template <typename T> const T* As() const { return std::get_if<T>(&Payload); }
+
     int Msg = 0;
-    int64_t WParam = 0;
-    int64_t LParam = 0;
-    std::string Text;
-    std::array<int32_t, 4> Info {};
+    MeasPayload Payload;
 };
 
 // The window the worker reports to. Post queues the message and returns at once; Send returns

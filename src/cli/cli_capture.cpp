@@ -33,7 +33,10 @@ void OnInterrupt(int signal)
 #ifdef SIGHUP
 // A closed terminal or ssh session stops cleanly too; its repeats (a shell passes the hang-up on to
 // its jobs) must not end the program half-way through completing the file.
-void OnHangUp(int) { g_interrupted = true; }
+void OnHangUp(int)
+{
+    g_interrupted = true;
+}
 #endif
 
 void CatchStopSignals()
@@ -79,6 +82,7 @@ struct CaptureOptions {
     std::string Workbook;
     std::string Model;
     std::string Summary;
+    int ReconnectSeconds = -1; // -1: as configured
 };
 
 // Prints each recorded row; counts them so trigger captures can end at a count.
@@ -115,10 +119,26 @@ public:
 
     void SetStepRow(int, const std::string&, const std::string&, const std::string&, uint8_t) override { ++StepRows; }
 
+    void ShowReconnecting(const std::string& text) override
+    {
+        if (!text.empty())
+            std::cerr << text << std::endl;
+        else if (Reconnecting)
+            std::cerr << "The link is back: capturing again." << std::endl;
+        Reconnecting = !text.empty();
+    }
+
+    void GapRecorded(double seconds) override
+    {
+        std::cout << "#-  LINK LOST" << std::endl;
+        Statistics.AddGap(seconds);
+    }
+
     bool ScanLayout = false;
     bool MuxOn = false;
     CRunStatistics Statistics;
     bool ValueShown = false;
+    bool Reconnecting = false;
     int StepRows = 0;
     std::atomic<int> Rows { 0 };
 };
@@ -128,17 +148,13 @@ void ReadKeys(CHeadlessHost& host, std::atomic<bool>& finished)
 {
     std::string line;
     while (!finished && std::getline(std::cin, line)) {
-        NotifyMessage message;
-        message.Msg = (line == "q" || line == "Q") ? kCliStop : kCliCapture;
-        host.Post(message);
-        if (message.Msg == kCliStop)
+        const bool stop = line == "q" || line == "Q";
+        host.Post(NotifyMessage::Host(stop ? kCliStop : kCliCapture));
+        if (stop)
             return;
     }
-    if (!finished) {
-        NotifyMessage stop;
-        stop.Msg = kCliStop;
-        host.Post(stop);
-    }
+    if (!finished)
+        host.Post(NotifyMessage::Host(kCliStop));
 }
 
 // The summary as CSV; false, with the reason, when the file cannot be written.
@@ -167,6 +183,8 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
         return kExitUsage;
     CSettingData config;
     connection.LoadConfig(config);
+    if (options.ReconnectSeconds >= 0)
+        config.ReconnectSeconds = options.ReconnectSeconds;
     // The model: --model, else the simulator's, else the configuration's, else the instrument's own.
     MeasSetData data;
     if (const int status = connection.ResolveModelOrIdentify(options.Model, link, config.ModelCode); status != 0)
@@ -250,6 +268,7 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
               << (controller.KeptIn.empty() || sink.Rows == 0 ? "" : " in " + controller.KeptIn) << ".\n";
     if (!sink.Statistics.Channels().empty())
         std::cerr << sink.Statistics.FormatTable();
+    std::cerr << sink.Statistics.FormatGaps();
     if (!options.Summary.empty() && !WriteSummary(options.Summary, sink.Statistics))
         return kExitFailure;
     return failed ? kExitFailure : kExitOk;
@@ -270,6 +289,9 @@ const CCliRegistration kCapture(
         sub.add_option("-o,--output", options->Output, "Text file to append rows to");
         sub.add_option("--xlsx", options->Workbook, "Workbook to write");
         sub.add_option("--summary", options->Summary, "CSV file to write the per-channel summary to");
+        sub.add_option("--reconnect", options->ReconnectSeconds,
+               "Seconds to keep trying a lost link before the capture ends (0: end at once, up to 86400)")
+            ->check(CLI::Range(0, kMaxReconnectSeconds));
         sub.add_option("--model", options->Model,
             "Model code or name; without it the configured model, else the instrument's own");
         return [connection, options] { return RunCapture(*connection, *options); };

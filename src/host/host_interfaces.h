@@ -10,26 +10,30 @@
 class IDisplaySink {
 public:
     virtual ~IDisplaySink() = default;
-    virtual void ShowValueTitle(const std::string& /*title*/) {}
-    virtual void ShowValue(const std::string& /*value*/) {}
-    virtual void ShowComp(const std::string& /*judge*/, int32_t /*colour*/) {}
-    virtual void ShowTotal(const std::string& /*judge*/, int32_t /*colour*/) {}
-    virtual void ShowCurrentChannel(const std::string& /*name*/) {}
-    virtual void ShowSerial(const std::string& /*serial*/) {}
+    virtual void ShowValueTitle(const std::string& /*title*/) { }
+    virtual void ShowValue(const std::string& /*value*/) { }
+    virtual void ShowComp(const std::string& /*judge*/, int32_t /*colour*/) { }
+    virtual void ShowTotal(const std::string& /*judge*/, int32_t /*colour*/) { }
+    virtual void ShowCurrentChannel(const std::string& /*name*/) { }
+    virtual void ShowSerial(const std::string& /*serial*/) { }
     // The channel result list: 42 rows with their names when the MUX is in use, none otherwise.
-    virtual void BuildStepList(bool /*muxOn*/, const StepTexts& /*names*/) {}
+    virtual void BuildStepList(bool /*muxOn*/, const StepTexts& /*names*/) { }
     virtual void SetStepRow(int /*row*/, const std::string& /*value*/, const std::string& /*comp*/,
         const std::string& /*judge*/, uint8_t /*judgeColour*/)
     {
     }
-    virtual void ScrollToStepRow(int /*row*/) {}
-    virtual void SetIdle(bool /*idle*/, bool /*lock*/) {}
-    virtual void EnableCapture(bool /*enabled*/) {}
+    virtual void ScrollToStepRow(int /*row*/) { }
+    virtual void SetIdle(bool /*idle*/, bool /*lock*/) { }
+    virtual void EnableCapture(bool /*enabled*/) { }
     // A row has been handed to the recorder successfully.
     virtual void RowRecorded(int /*number*/, const StepArrays& /*steps*/, int /*stepCount*/,
         const std::string& /*total*/, const std::string& /*temperature*/)
     {
     }
+    // The link is lost and being tried again: the text for the status line; empty when it is back.
+    virtual void ShowReconnecting(const std::string& /*text*/) { }
+    // A gap row has been recorded: the link was gone this long.
+    virtual void GapRecorded(double /*seconds*/) { }
 };
 
 // The main window's timers: 1 paces intervals, 2 and 3 re-arm captures.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "commands/meas_commands.h"
 #include "link/identification.h"
 #include "link/instrument_link.h"
 #include "settings/file_io.h"
@@ -42,7 +43,7 @@ CMeasController::~CMeasController()
 {
     // A worker left running would outlive the objects it reports to: end it whatever it costs.
     if (m_worker != nullptr) {
-        m_worker->Running = 0;
+        m_worker->RequestStop();
         if (m_events != nullptr) {
             m_events->StartEvent.Set();
             m_events->AckEvent.Set();
@@ -56,41 +57,41 @@ void CMeasController::CloseLink()
     m_link.Close();
 }
 
-int CMeasController::CheckConnection()
+ConnectCheck CMeasController::CheckConnection()
 {
     if (!m_link.Open()) {
         m_statusText = WithConnectCause("Failed to open interface.", m_link);
-        return 1;
+        return ConnectCheck::NoInstrument;
     }
     m_useLimit = m_config.SaveJudge;
     std::string maker;
-    std::string model;
+    std::string& model = m_model;
     bool supported = false;
     if (!Identify(m_link, maker, model, m_serial, supported)) {
         m_link.IsOpen = 0;
         // The same causes as the identification and the port search give (echo, line end, silence).
         m_statusText = WithConnectCause("No response.", m_link);
-        return 2;
+        return ConnectCheck::NoResponse;
     }
     const int32_t code = ModelCodeOfName(model);
     if (code == 0) {
         m_statusText = "VX620x is not connected.";
-        return 1;
+        return ConnectCheck::NoInstrument;
     }
     if (code != m_config.ModelCode) {
         m_statusText = "The model setting and the model of the connection destination are different.";
-        return 3;
+        return ConnectCheck::WrongModel;
     }
     m_display.ShowSerial(m_serial);
     if (IsMuxModel(code)) {
         bool front = false;
         bool scanOff = false;
         bool scanAuto = false;
-        if (!m_link.QueryContains("CH", front, "FRONT", true)
-            || !m_link.QueryContains("SCAN:MODE", scanOff, "OFF", true)
-            || !m_link.QueryContains("SCAN:MODE", scanAuto, "AUTO", true)) {
+        if (!m_link.QueryContains(MeasCmd::kChannelQuery, front, "FRONT", true)
+            || !m_link.QueryContains(MeasCmd::kScanModeQuery, scanOff, "OFF", true)
+            || !m_link.QueryContains(MeasCmd::kScanModeQuery, scanAuto, "AUTO", true)) {
             m_statusText = "Communication error.";
-            return 3;
+            return ConnectCheck::WrongModel;
         }
         m_data.MuxOn = front ? 0 : 1;
         m_data.MuxScan = scanOff ? 0 : 1;
@@ -100,7 +101,7 @@ int CMeasController::CheckConnection()
         m_data.MuxScan = 0;
     }
     m_statusText.clear();
-    return 0;
+    return ConnectCheck::Connected;
 }
 
 const MuxPinSet& CMeasController::PinOf(int channel) const
@@ -109,19 +110,19 @@ const MuxPinSet& CMeasController::PinOf(int channel) const
     return m_data.MuxMeasMethod == 1 ? m_data.Pins2Wire[index] : m_data.Pins4Wire[index];
 }
 
-bool CMeasController::PrepareMux()
+bool CMeasController::PrepareMux(CMeasThreadConfig& config)
 {
     bool found = false;
-    if (!m_link.QueryContains("FRONtcheck", found, "1", true))
+    if (!m_link.QueryContains(MeasCmd::kFrontCheck, found, "1", true))
         return false;
     if (found) {
         m_prompt.ShowMessage("Disconnect cable from front terminal and start measurement.");
         return false;
     }
-    std::vector<uint32_t>& channels = m_worker->Channels;
+    std::vector<uint32_t>& channels = config.Channels;
     channels.clear();
     for (int channel = 1; channel <= 42; ++channel) {
-        if (!m_link.QueryContains(FormatC("%s %d", "CH:STATe?", channel), found, "ON", false))
+        if (!m_link.QueryContains(MeasCmd::ChannelStateQuery(channel), found, "ON", false))
             return false;
         if (found)
             channels.push_back(static_cast<uint32_t>(channel));
@@ -138,20 +139,20 @@ bool CMeasController::PrepareMux()
             m_prompt.ShowMessage("The set channel is not available.");
             return false;
         }
-        m_worker->StepIndex = static_cast<int32_t>(position - channels.begin());
+        config.FirstStep = static_cast<int32_t>(position - channels.begin());
         // A manual-channel result is shown and recorded at position 0: give it the name of the
         // channel measured, not that of the first enabled channel.
         m_steps.Names[0] = PinOf(ChannelNo).Name;
         if (m_link.IsOpen)
-            (void)m_link.SendCommand(FormatC("%s %d", "CH", ChannelNo)); // a refused line shows in the readings
+            (void)m_link.SendCommand(MeasCmd::SelectChannel(ChannelNo)); // a refused line shows in the readings
     }
-    if (!m_link.QueryContains("SCAN:FAIL:STOP", found, "ON", true))
+    if (!m_link.QueryContains(MeasCmd::kFailStopQuery, found, "ON", true))
         return false;
-    m_worker->FailStop = found ? 1 : 0;
+    config.FailStop = found;
     return true;
 }
 
-bool CMeasController::PrepareWorker()
+void CMeasController::CreateEvents()
 {
     const bool scan = m_data.MuxOn && m_data.MuxScan;
     m_events = std::make_unique<CMeasEvents>();
@@ -161,19 +162,24 @@ bool CMeasController::PrepareWorker()
         m_events->TriggerEvent.Set();
     m_events->IdleEvent.Set();
     m_events->AckEvent.Set();
-    m_worker = CreateMeasThread(Method, scan, m_data.MuxScanMethod == 1, m_window, m_link, *m_events);
-    if (m_worker == nullptr)
-        return false;
-    m_worker->MaxCount = Count;
-    m_worker->UseLimit = m_useLimit;
-    m_worker->TrgFilter = m_config.FilterEnable;
-    m_worker->TrgFilterTime = std::clamp(m_config.FilterTime, 0, 1000);
-    m_worker->ScanAuto = m_data.MuxScanMethod == 1 ? 1 : 0;
-    m_worker->MuxUsed = m_data.MuxOn;
-    m_worker->ScanMode = m_data.MuxScan;
-    m_worker->RecordTemp = m_config.SaveTemp;
-    m_worker->ReplyTimeoutMs = ReplyTimeoutMs();
-    return true;
+}
+
+CMeasThreadConfig CMeasController::WorkerConfig() const
+{
+    CMeasThreadConfig config;
+    config.MaxCount = Count;
+    config.UseLimit = m_useLimit != 0;
+    config.TrgFilter = m_config.FilterEnable != 0;
+    config.TrgFilterTime = std::clamp(m_config.FilterTime, 0, 1000);
+    config.ScanAuto = m_data.MuxScanMethod == 1;
+    config.RecordTemp = m_config.SaveTemp != 0;
+    config.ReplyTimeoutMs = ReplyTimeoutMs();
+    config.ReconnectSeconds = std::clamp(m_config.ReconnectSeconds, 0, kMaxReconnectSeconds);
+    config.Model = m_model;
+    config.Serial = m_serial;
+    if (m_data.MuxOn && !m_data.MuxScan)
+        config.SelectChannel = ChannelNo;
+    return config;
 }
 
 int32_t CMeasController::ReplyTimeoutMs() const
@@ -193,7 +199,7 @@ int32_t CMeasController::ReplyTimeoutMs() const
 bool CMeasController::OpenRecorder()
 {
     m_recorder.reset();
-    const int steps = std::max<int>(1, m_worker != nullptr ? static_cast<int>(m_worker->Channels.size()) : 1);
+    const int steps = std::max<int>(1, static_cast<int>(WorkerChannels().size()));
     std::string workbook = WorkbookPath;
     if (workbook.empty()) {
         const size_t dot = FilePath.rfind('.');
@@ -217,30 +223,35 @@ StartResult CMeasController::Start()
     IntervalSec = std::floor(std::clamp(IntervalSec, 0.0, 3600.0) * 10.0 + 1e-9) / 10.0;
     Count = std::max(Count, 1);
     StartResult result = StartResult::Failed;
-    if (const int check = CheckConnection(); check != 0) {
+    if (CheckConnection() != ConnectCheck::Connected) {
         CloseLink();
         m_prompt.ShowMessage(m_statusText);
     } else {
         if (m_link.IsOpen)
-            (void)m_link.SendCommand(":SYST:DATA 0"); // a refused line surfaces as a missing reply
-        if (!PrepareWorker()) {
-            if (Method == CaptureMethod::Interval && m_data.MuxOn && m_data.MuxScan)
-                m_prompt.ShowMessage("Interval measurement is not supported when Scan-TRG is STEP.");
+            (void)m_link.SendCommand(MeasCmd::kDataFormat); // a refused line surfaces as a missing reply
+        CMeasThreadConfig config = WorkerConfig();
+        const bool scanNow = m_data.MuxOn && m_data.MuxScan; // as the connection check found it
+        if (Method == CaptureMethod::Interval && scanNow && !config.ScanAuto) {
+            m_prompt.ShowMessage("Interval measurement is not supported when Scan-TRG is STEP.");
             CloseLink();
-            m_events.reset();
-        } else if (m_data.MuxOn && !PrepareMux()) {
-            (void)m_worker->Resume(); // Stop below ends it the usual way
-        } else if (!m_worker->Resume()) {
-            result = StartResult::Failed;
         } else {
-            m_measuring = 1;
-            m_captureCount = 0;
-            if (!OpenRecorder()) {
-                result = StartResult::RecorderFailed;
+            CreateEvents();
+            const bool muxReady = !m_data.MuxOn || PrepareMux(config);
+            m_worker = CreateMeasThread(Method, scanNow, m_window, m_link, *m_events, std::move(config));
+            if (!muxReady) {
+                (void)m_worker->Resume(); // Stop below ends it the usual way
+            } else if (!m_worker->Resume()) {
+                result = StartResult::Failed;
             } else {
-                m_events->StartEvent.Set();
-                BuildStepList();
-                result = StartResult::Started;
+                m_measuring = 1;
+                m_captureCount = 0;
+                if (!OpenRecorder()) {
+                    result = StartResult::RecorderFailed;
+                } else {
+                    m_events->StartEvent.Set();
+                    BuildStepList();
+                    result = StartResult::Started;
+                }
             }
         }
     }
@@ -273,7 +284,7 @@ bool CMeasController::Stop()
         return true;
     if (Method == CaptureMethod::Interval)
         m_timers.KillTimer(kIntervalTimer);
-    m_worker->Running = 0;
+    m_worker->RequestStop();
     // A worker still waiting for the go signal is let through, so it sees Running cleared. One
     // waiting for the acknowledgement of a result is released here once measuring is over (a
     // failed recording): its result will never be acknowledged. While measuring, the result is
@@ -282,13 +293,11 @@ bool CMeasController::Stop()
     if (!m_measuring)
         m_events->AckEvent.Set();
     if (!m_events->IdleEvent.Wait(kStopIdleWaitMs) || !m_worker->WaitForEnd(kStopEndWaitMs)) {
-        NotifyMessage retry;
-        retry.Msg = WM_MEAS_END;
-        m_window.Post(std::move(retry));
+        m_window.Post(MeasEndMsg {});
         return false;
     }
     SleepMs(1);
-    (void)m_link.SendCommand(":ABORt"); // the link may already be gone; the stop goes on regardless
+    (void)m_link.SendCommand(MeasCmd::kAbort); // the link may already be gone; the stop goes on regardless
     CloseLink();
     CloseEvents();
     SleepMs(kStopSettleMs);

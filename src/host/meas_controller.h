@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,14 @@ class CInstrumentLink;
 // Outcome of Start.
 enum class StartResult { Started, Failed, RecorderFailed };
 
+// Outcome of the connection check.
+enum class ConnectCheck {
+    Connected,
+    NoInstrument, // no interface, or no instrument of the family
+    NoResponse,
+    WrongModel, // another model than the configured one, or a communication error
+};
+
 // The main window's acquisition logic without a window: the connection check, Start and Stop,
 // the MUX preparation, the handlers of the worker's messages, the per-step arrays and display
 // state, capture counting and recording. The Qt main window and the command line both drive it;
@@ -29,8 +38,7 @@ public:
     CMeasController(const CMeasController&) = delete;
     CMeasController& operator=(const CMeasController&) = delete;
 
-    // 0 success, 1 no interface or no instrument, 2 no response, 3 wrong model or communication error.
-    [[nodiscard]] int CheckConnection();
+    [[nodiscard]] ConnectCheck CheckConnection();
     // Starts an acquisition; on failure everything is stopped again and the operator told.
     StartResult Start();
     // Ends the acquisition; false while the worker cannot end yet (it is retried by WM_MEAS_END).
@@ -73,22 +81,31 @@ public:
     std::string KeptIn;
 
 private:
-    [[nodiscard]] bool PrepareWorker();
-    [[nodiscard]] bool PrepareMux();
+    // The worker's configuration from the operator's choices and the settings.
+    [[nodiscard]] CMeasThreadConfig WorkerConfig() const;
+    void CreateEvents();
+    // Reads the enabled channels and the scan settings into config; false when the MUX cannot be used.
+    [[nodiscard]] bool PrepareMux(CMeasThreadConfig& config);
     [[nodiscard]] bool OpenRecorder();
     void RecordCurrent(int number);
+    // A row was refused: the acquisition stops and the operator is told why, once.
+    void ReportRefusedRow();
     void ShowSingleResult(const std::string& reply, bool record, int number);
-    void ShowStepResult(const NotifyMessage& message);
+    void ShowStepResult(const MeasStepResultMsg& message);
     void ShowTotalJudgement(const std::string& reply);
     void ClearDisplay(int64_t number);
     void CloseLink();
     void CloseEvents();
     const MuxPinSet& PinOf(int channel) const;
 
-    void OnResult(const NotifyMessage& message);
-    void OnScanDone(const NotifyMessage& message);
+    void OnResult(const MeasResultMsg& message);
+    void OnScanDone(const MeasScanDoneMsg& message);
     void OnEnd();
-    void OnError(const NotifyMessage& message);
+    void OnError(const MeasErrorMsg& message);
+    void OnReconnecting(const MeasReconnectingMsg& message);
+    void OnGap(const MeasGapMsg& message);
+    // The enabled channels of the running worker (empty without one).
+    [[nodiscard]] const std::vector<uint32_t>& WorkerChannels() const;
     [[nodiscard]] bool MayRecord() const;
     int32_t ReplyTimeoutMs() const;
 
@@ -111,6 +128,7 @@ private:
     bool m_saveFailureTold = false; // a refused row was told: Stop does not tell it again
     int m_rowsRecorded = 0;
     std::string m_serial;
+    std::string m_model;
     std::string m_statusText;
     std::string m_channelJudgeText = "---";
     std::string m_temperatureText;
@@ -120,6 +138,10 @@ private:
 
 inline constexpr const char* kFailedToStart = "Failed to start measurement.";
 inline constexpr const char* kFailedToCapture = "Failed to capture measurement results.";
+inline constexpr const char* kAnotherInstrument = "Another instrument is connected.";
+
+// The status text while a lost link is tried again: "Reconnecting… (attempt n, since hh:mm:ss)".
+[[nodiscard]] std::string ReconnectingText(int attempt, std::time_t since);
 
 // Why an acquisition failed, as the second line of kFailedToCapture.
 [[nodiscard]] std::string MeasFaultText(MeasFault fault, int64_t waitMs);

@@ -23,60 +23,51 @@ constexpr const char* kUnconfirmedText = "The instrument did not answer again af
 
 void CMeasController::HandleMessage(const NotifyMessage& message)
 {
-    switch (message.Msg) {
-    case WM_MEAS_RESULT:
-        OnResult(message);
-        break;
-    case WM_MEAS_END:
+    if (const auto* result = message.As<MeasResultMsg>()) {
+        OnResult(*result);
+    } else if (message.As<MeasEndMsg>() != nullptr) {
         OnEnd();
-        break;
-    case WM_MEAS_ERROR:
-        OnError(message);
-        break;
-    case WM_MEAS_INTERVAL:
+    } else if (const auto* error = message.As<MeasErrorMsg>()) {
+        OnError(*error);
+    } else if (message.As<MeasIntervalMsg>() != nullptr) {
         if (Method == CaptureMethod::Interval) {
             const auto ms = static_cast<int>(IntervalSec * 1000.0 + 1e-6);
             m_timers.StartTimer(kIntervalTimer, ms == 0 ? kMinimumIntervalMs : ms);
         }
-        break;
-    case WM_MEAS_STEP_RESULT:
+    } else if (const auto* step = message.As<MeasStepResultMsg>()) {
         if (m_worker != nullptr)
-            ShowStepResult(message);
-        break;
-    case WM_MEAS_STEP_NAME:
-        m_display.ShowCurrentChannel(PinOf(static_cast<int>(message.WParam)).Name);
-        break;
-    case WM_MEAS_TOTAL_JUDGE:
+            ShowStepResult(*step);
+    } else if (const auto* name = message.As<MeasStepNameMsg>()) {
+        m_display.ShowCurrentChannel(PinOf(static_cast<int>(name->Channel)).Name);
+    } else if (const auto* total = message.As<MeasTotalJudgeMsg>()) {
         if (m_worker != nullptr)
-            ShowTotalJudgement(message.Text);
-        break;
-    case WM_MEAS_SCAN_DONE:
+            ShowTotalJudgement(total->Reply);
+    } else if (const auto* scan = message.As<MeasScanDoneMsg>()) {
         if (m_worker != nullptr)
-            OnScanDone(message);
-        break;
-    case WM_MEAS_CLEAR:
-        ClearDisplay(message.WParam);
-        break;
-    case WM_MEAS_TEMP:
+            OnScanDone(*scan);
+    } else if (const auto* clear = message.As<MeasClearMsg>()) {
+        ClearDisplay(clear->Number);
+    } else if (const auto* temperature = message.As<MeasTempMsg>()) {
         if (m_worker != nullptr)
-            m_temperatureText = message.Text;
-        break;
-    default:
-        break;
+            m_temperatureText = temperature->Reply;
+    } else if (const auto* reconnecting = message.As<MeasReconnectingMsg>()) {
+        OnReconnecting(*reconnecting);
+    } else if (const auto* gap = message.As<MeasGapMsg>()) {
+        OnGap(*gap);
     }
 }
 
-void CMeasController::OnResult(const NotifyMessage& message)
+void CMeasController::OnResult(const MeasResultMsg& message)
 {
     if (m_worker == nullptr || !m_measuring)
         return;
     if (!m_captureHold) {
-        const int number = Method == CaptureMethod::Key ? m_captureCount : message.Info[0];
-        ShowSingleResult(message.Text, message.Info[1] != 0 && MayRecord(), number);
+        const int number = Method == CaptureMethod::Key ? m_captureCount : message.Number;
+        ShowSingleResult(message.Reply, message.Record && MayRecord(), number);
     }
     if (m_events == nullptr)
         return; // a recording failure has stopped the acquisition meanwhile
-    if (message.Info[2] != 0) {
+    if (message.TriggerCaptured) {
         m_captureHold = true;
         m_timers.StartTimer(kTriggerTimer, kCaptureTimerMs);
     } else {
@@ -85,12 +76,12 @@ void CMeasController::OnResult(const NotifyMessage& message)
     m_events->AckEvent.Set();
 }
 
-void CMeasController::OnScanDone(const NotifyMessage& message)
+void CMeasController::OnScanDone(const MeasScanDoneMsg& message)
 {
-    if (message.LParam >= 1)
-        m_display.ScrollToStepRow(static_cast<int>(message.LParam - 1));
+    if (message.Steps >= 1)
+        m_display.ScrollToStepRow(message.Steps - 1);
     if (MayRecord())
-        RecordCurrent(static_cast<int>(message.WParam));
+        RecordCurrent(message.Number);
     if (m_events == nullptr)
         return;
     m_events->AckEvent.Set();
@@ -115,11 +106,44 @@ std::string MeasFaultText(MeasFault fault, int64_t waitMs)
         return kClosedText;
     case MeasFault::Unconfirmed:
         return kUnconfirmedText;
+    case MeasFault::OtherInstrument:
+        return kAnotherInstrument;
     }
     return {};
 }
 
-void CMeasController::OnError(const NotifyMessage& message)
+std::string ReconnectingText(int attempt, std::time_t since)
+{
+    const std::tm local = LocalTimeOf(since);
+    return FormatC(
+        "Reconnecting\u2026 (attempt %d, since %02d:%02d:%02d)", attempt, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+void CMeasController::OnReconnecting(const MeasReconnectingMsg& message)
+{
+    if (m_worker == nullptr)
+        return;
+    m_statusText = ReconnectingText(message.Attempt, message.Since);
+    m_display.ShowReconnecting(m_statusText);
+}
+
+void CMeasController::OnGap(const MeasGapMsg& message)
+{
+    if (m_worker == nullptr)
+        return;
+    m_statusText.clear();
+    m_display.ShowReconnecting({});
+    if (m_recorder == nullptr || !m_measuring)
+        return;
+    StepTexts names = m_steps.Names;
+    if (m_recorder->RecordGap(message.LostAt, names)) {
+        m_display.GapRecorded(message.Seconds);
+        return;
+    }
+    ReportRefusedRow();
+}
+
+void CMeasController::OnError(const MeasErrorMsg& message)
 {
     // Several errors may be queued by one failure; the operator is told once, for the acquisition
     // that was running.
@@ -128,9 +152,12 @@ void CMeasController::OnError(const NotifyMessage& message)
         m_endedWithError = true;
     if (Stop())
         m_display.SetIdle(true, false);
-    if (running)
-        m_prompt.ShowMessage(std::string(kFailedToCapture) + "\n"
-            + MeasFaultText(static_cast<MeasFault>(message.WParam), message.LParam));
+    m_statusText.clear();
+    m_display.ShowReconnecting({});
+    if (running && message.Fault == MeasFault::OtherInstrument)
+        m_prompt.ShowMessage(kAnotherInstrument);
+    else if (running)
+        m_prompt.ShowMessage(std::string(kFailedToCapture) + "\n" + MeasFaultText(message.Fault, message.WaitMs));
 }
 
 void CMeasController::OnTimer(int id)
@@ -181,13 +208,19 @@ void CMeasController::Capture()
     RecordCurrent(m_captureCount);
 }
 
+const std::vector<uint32_t>& CMeasController::WorkerChannels() const
+{
+    static const std::vector<uint32_t> kNone;
+    return m_worker != nullptr ? m_worker->Config().Channels : kNone;
+}
+
 int CMeasController::ChannelAtPosition(int position) const
 {
     if (m_worker == nullptr || m_data.MuxOn == 0 || position < 0)
         return 0;
     if (m_data.MuxScan == 0)
         return position == 0 ? ChannelNo : 0;
-    const std::vector<uint32_t>& channels = m_worker->Channels;
+    const std::vector<uint32_t>& channels = WorkerChannels();
     return static_cast<size_t>(position) < channels.size() ? static_cast<int>(channels[static_cast<size_t>(position)])
                                                            : 0;
 }
@@ -203,17 +236,19 @@ void CMeasController::RecordCurrent(int number)
 {
     if (m_recorder == nullptr)
         return;
-    const int stepCount = m_worker != nullptr ? std::max<int>(1, static_cast<int>(m_worker->Channels.size())) : 1;
+    const int stepCount = std::max<int>(1, static_cast<int>(WorkerChannels().size()));
     if (m_recorder->Record(
             number, m_steps.Values, m_steps.Comps, m_steps.Judges, m_steps.Names, m_totalText, m_temperatureText)) {
         m_display.RowRecorded(number, m_steps, stepCount, m_totalText, m_temperatureText);
-        if (++m_rowsRecorded == RecordLimit) {
-            NotifyMessage end;
-            end.Msg = WM_MEAS_END;
-            m_window.Post(std::move(end));
-        }
+        if (++m_rowsRecorded == RecordLimit)
+            m_window.Post(MeasEndMsg {});
         return;
     }
+    ReportRefusedRow();
+}
+
+void CMeasController::ReportRefusedRow()
+{
     if (m_measuring) {
         const int error = errno; // the recorders leave the system's reason of the refused write
         m_measuring = 0;
@@ -240,12 +275,12 @@ void CMeasController::ShowSingleResult(const std::string& reply, bool record, in
         RecordCurrent(number);
 }
 
-void CMeasController::ShowStepResult(const NotifyMessage& message)
+void CMeasController::ShowStepResult(const MeasStepResultMsg& message)
 {
-    const int position = message.Info[0];
-    const int channel = message.Info[1];
-    m_display.ShowValueTitle(ValueBoxTitle(message.Info[2]));
-    const ChannelResult result = ProcessChannelResult(message.Text);
+    const int position = message.Position;
+    const auto channel = static_cast<int>(message.Channel);
+    m_display.ShowValueTitle(ValueBoxTitle(message.Number));
+    const ChannelResult result = ProcessChannelResult(message.Reply);
     if (position >= 0 && static_cast<size_t>(position) < kMaxSteps) {
         const auto index = static_cast<size_t>(position);
         m_steps.Values[index] = result.Value;
@@ -257,7 +292,7 @@ void CMeasController::ShowStepResult(const NotifyMessage& message)
     m_display.ShowComp(result.Comp, kCompWhite);
     m_display.ShowCurrentChannel(PinOf(channel).Name);
     m_display.SetStepRow(channel - 1, result.Value, result.Comp, result.Judge, result.JudgeCellColour);
-    if (message.Info[3] != 0)
+    if (message.Scroll)
         m_display.ScrollToStepRow(channel - 1);
 }
 

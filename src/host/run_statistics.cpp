@@ -8,7 +8,8 @@
 namespace {
 
 constexpr std::string_view kOverRangeText = "OverRange";
-constexpr const char* kCsvHeader = "Channel,Readings,Passed,Failed,Other,OverRange,NotMeasured,Yield%,Min,Max,Mean,StdDev\r\n";
+constexpr const char* kCsvHeader
+    = "Channel,Readings,Passed,Failed,Other,OverRange,NotMeasured,Yield%,Min,Max,Mean,StdDev\r\n";
 constexpr const char* kNone = "-";
 
 enum class Verdict { Pass, Fail, Other };
@@ -26,7 +27,10 @@ Verdict VerdictOf(const std::string& judgement, bool channelJudgement)
 }
 
 // A number as the tables show it: enough digits to tell readings of a 6.5-digit meter apart.
-std::string Number(double value) { return FormatC("%.9g", value); }
+std::string Number(double value)
+{
+    return FormatC("%.9g", value);
+}
 
 struct Cells {
     std::string Yield, Minimum, Maximum, Mean, Deviation;
@@ -73,8 +77,8 @@ void CRunStatistics::AddRow(const StepArrays& steps, int stepCount, bool muxOn, 
         });
 }
 
-void CRunStatistics::AddReading(const std::string& name, const std::string& value, const std::string& judgement,
-    bool channelJudgement)
+void CRunStatistics::AddReading(
+    const std::string& name, const std::string& value, const std::string& judgement, bool channelJudgement)
 {
     ChannelStatistics& channel = ChannelNamed(name);
     ++channel.Readings;
@@ -113,18 +117,23 @@ void CRunStatistics::AddReading(const std::string& name, const std::string& valu
 ChannelStatistics& CRunStatistics::ChannelNamed(const std::string& name)
 {
     // Scans of a few dozen channels: a linear search over the last used first is cheap.
-    const auto found = std::find_if(m_channels.rbegin(), m_channels.rend(),
-        [&](const ChannelStatistics& channel) { return channel.Name == name; });
+    const auto found = std::find_if(
+        m_channels.rbegin(), m_channels.rend(), [&](const ChannelStatistics& channel) { return channel.Name == name; });
     if (found != m_channels.rend())
         return *found;
     m_channels.emplace_back().Name = name;
     return m_channels.back();
 }
 
+std::string CRunStatistics::FormatGaps() const
+{
+    return m_gaps == 0 ? std::string() : FormatC("Gaps: %d (%.1f s)\n", m_gaps, m_gapSeconds);
+}
+
 std::string CRunStatistics::FormatTable() const
 {
-    std::string text = FormatC("%-8s %9s %8s %14s %14s %14s %12s\n", "Channel", "Readings", "Yield", "Min", "Max",
-        "Mean", "Sigma");
+    std::string text
+        = FormatC("%-8s %9s %8s %14s %14s %14s %12s\n", "Channel", "Readings", "Yield", "Min", "Max", "Mean", "Sigma");
     for (const ChannelStatistics& channel : m_channels) {
         const Cells cells = CellsOf(channel, kNone);
         const std::string yield = channel.HasYield() ? cells.Yield + "%" : cells.Yield;
@@ -143,9 +152,8 @@ std::string CRunStatistics::FormatCsv() const
         text += FormatC("%s,%lld,%lld,%lld,%lld,%lld,%lld,%s,%s,%s,%s,%s\r\n", channel.Name.c_str(),
             static_cast<long long>(channel.Readings), static_cast<long long>(channel.Passed),
             static_cast<long long>(channel.Failed), static_cast<long long>(channel.Other),
-            static_cast<long long>(channel.OverRange), static_cast<long long>(channel.NotMeasured),
-            cells.Yield.c_str(), cells.Minimum.c_str(), cells.Maximum.c_str(), cells.Mean.c_str(),
-            cells.Deviation.c_str());
+            static_cast<long long>(channel.OverRange), static_cast<long long>(channel.NotMeasured), cells.Yield.c_str(),
+            cells.Minimum.c_str(), cells.Maximum.c_str(), cells.Mean.c_str(), cells.Deviation.c_str());
     }
     return text;
 }

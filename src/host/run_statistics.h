@@ -47,9 +47,23 @@ public:
     // A recorded row: position 0 alone unless the MUX scans, then each position its own channel.
     void AddRow(const StepArrays& steps, int stepCount, bool muxOn, bool muxScan);
     // channelJudgement: the MUX is in use, so the channel judgement decides pass/fail.
-    void AddReading(const std::string& name, const std::string& value, const std::string& judgement,
-        bool channelJudgement);
-    void Clear() { m_channels.clear(); }
+    void AddReading(
+        const std::string& name, const std::string& value, const std::string& judgement, bool channelJudgement);
+    // The link was lost for this long and the run went on after it.
+    void AddGap(double seconds)
+    {
+        ++m_gaps;
+        m_gapSeconds += seconds;
+    }
+    void Clear()
+    {
+        m_channels.clear();
+        m_gaps = 0;
+        m_gapSeconds = 0.0;
+    }
+    [[nodiscard]] int Gaps() const { return m_gaps; }
+    // "Gaps: n (t s)": how often and how long the link was lost; empty without a gap.
+    [[nodiscard]] std::string FormatGaps() const;
 
     // Channels in the order of their first reading.
     [[nodiscard]] const std::vector<ChannelStatistics>& Channels() const { return m_channels; }
@@ -61,6 +75,8 @@ private:
     ChannelStatistics& ChannelNamed(const std::string& name);
 
     std::vector<ChannelStatistics> m_channels;
+    int m_gaps = 0;
+    double m_gapSeconds = 0.0;
 };
 
 // The name under which the front terminals' readings are kept.

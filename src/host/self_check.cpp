@@ -23,8 +23,8 @@ std::string SelfCheckResultText(const std::string& reply, bool replied)
     std::string text = "Self check result : ERROR\n Detail:\n";
     if (value < 0)
         return text + "  /Unknown Error\n";
-    static constexpr const char* kBits[] = { "  /CPU ROM Error\n", "  /CPU RAM Error\n", "  /Memory Error\n",
-        "  /Blown Fuse\n" };
+    static constexpr const char* kBits[]
+        = { "  /CPU ROM Error\n", "  /CPU RAM Error\n", "  /Memory Error\n", "  /Blown Fuse\n" };
     for (int bit = 0; bit < 4; ++bit) {
         if ((value & (1 << bit)) != 0)
             text += kBits[bit];
@@ -37,7 +37,7 @@ bool RunSelfCheck(CMeasController& controller, CInstrumentLink& link, const Meas
 {
     if (!prompt.AskYesNo("Execute self-check?"))
         return false;
-    if (controller.CheckConnection() != 0) {
+    if (controller.CheckConnection() != ConnectCheck::Connected) {
         link.Close();
         prompt.ShowMessage(controller.StatusText());
         return false;

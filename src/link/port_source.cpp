@@ -1,6 +1,7 @@
 #include "link/port_source.h"
 
 #include <algorithm>
+#include <filesystem>
 
 std::vector<PortInfo> CNamedPortSource::ListPorts()
 {
@@ -12,4 +13,33 @@ std::vector<PortInfo> CNamedPortSource::ListPorts()
             ports.push_back({ name, name, "" });
     }
     return ports;
+}
+
+void AddStableNames(std::vector<PortInfo>& ports, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<std::pair<std::string, std::string>> links; // target, stable name
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (!entry.is_symlink(error))
+            continue;
+        const fs::path target = fs::canonical(entry.path(), error);
+        if (!error)
+            links.emplace_back(target.string(), entry.path().string());
+    }
+    std::sort(links.begin(), links.end());
+    std::vector<PortInfo> listed;
+    for (PortInfo& port : ports) {
+        const fs::path device = fs::weakly_canonical(port.PortName, error);
+        listed.push_back(port);
+        for (const auto& [target, name] : links) {
+            if (target != device.string())
+                continue;
+            PortInfo stable = port;
+            stable.PortName = name;
+            stable.FriendlyName = port.FriendlyName + " (" + fs::path(name).filename().string() + ")";
+            listed.push_back(std::move(stable));
+        }
+    }
+    ports = std::move(listed);
 }

@@ -8,8 +8,8 @@
 // One serial port as the operating system lists it.
 struct PortInfo {
     std::string FriendlyName; // the driver's description, e.g. "USB Serial (ttyUSB0)"
-    std::string PortName;     // the name the port is opened by, e.g. "/dev/ttyUSB0"
-    std::string UsbSerial;    // the USB serial number when the port is a USB adapter, else empty
+    std::string PortName; // the name the port is opened by, e.g. "/dev/ttyUSB0"
+    std::string UsbSerial; // the USB serial number when the port is a USB adapter, else empty
 };
 
 // Where the port listing comes from: the system's enumerator, or a fixed list in tests.
@@ -21,6 +21,11 @@ public:
 
 // Lists the serial ports of the machine (libserialport; SetupAPI on Windows).
 std::unique_ptr<IPortSource> MakeSystemPortSource();
+
+// Adds, after each listed port, the stable names of the links in `folder` that lead to it (POSIX:
+// /dev/serial/by-id). A USB adapter plugged in again may come back as another ttyUSBn; its
+// stable name stays, so a run started on it finds it again.
+void AddStableNames(std::vector<PortInfo>& ports, const std::string& folder);
 
 // Whether a port named by hand is a serial device the system can open (a terminal device on
 // POSIX, a COM port on Windows).

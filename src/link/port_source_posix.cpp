@@ -5,7 +5,10 @@
 
 namespace {
 
-std::string TextOf(const char* text) { return text != nullptr ? text : ""; }
+std::string TextOf(const char* text)
+{
+    return text != nullptr ? text : "";
+}
 
 class CSystemPortSource final : public IPortSource {
 public:
@@ -26,13 +29,17 @@ public:
             ports.push_back(std::move(info));
         }
         sp_free_port_list(list);
+        AddStableNames(ports, "/dev/serial/by-id");
         return ports;
     }
 };
 
 } // namespace
 
-std::unique_ptr<IPortSource> MakeSystemPortSource() { return std::make_unique<CSystemPortSource>(); }
+std::unique_ptr<IPortSource> MakeSystemPortSource()
+{
+    return std::make_unique<CSystemPortSource>();
+}
 
 bool IsSerialDevice(const std::string& path)
 {

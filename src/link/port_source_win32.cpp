@@ -1,8 +1,8 @@
 // The machine's serial ports from SetupAPI: every present device of the "Ports" class whose port
 // name contains "COM" (printer ports share the class), with its friendly name and, for a USB
 // adapter, the serial number that ends its instance ID.
-#include <windows.h>
 #include <setupapi.h>
+#include <windows.h>
 
 #include "link/port_source.h"
 #include "settings/wide_text_win32.h"
@@ -23,8 +23,8 @@ std::wstring RegistryText(HKEY key, const wchar_t* name)
 std::wstring DeviceText(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD property)
 {
     wchar_t buffer[512] {};
-    if (!SetupDiGetDeviceRegistryPropertyW(
-            devices, &device, property, nullptr, reinterpret_cast<BYTE*>(buffer), sizeof buffer - sizeof(wchar_t), nullptr))
+    if (!SetupDiGetDeviceRegistryPropertyW(devices, &device, property, nullptr, reinterpret_cast<BYTE*>(buffer),
+            sizeof buffer - sizeof(wchar_t), nullptr))
         return {};
     return buffer;
 }
@@ -80,7 +80,10 @@ public:
 
 } // namespace
 
-std::unique_ptr<IPortSource> MakeSystemPortSource() { return std::make_unique<CSystemPortSource>(); }
+std::unique_ptr<IPortSource> MakeSystemPortSource()
+{
+    return std::make_unique<CSystemPortSource>();
+}
 
 bool IsSerialDevice(const std::string& path)
 {

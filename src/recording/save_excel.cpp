@@ -64,7 +64,7 @@ bool CSaveExcelBase::BeginRecord()
 
 bool CSaveExcelBase::WriteIndex(int number)
 {
-    return !m_config.SaveDataIndex || PutNext(FormatC("%d", number + 1));
+    return !m_config.SaveDataIndex || PutNext(m_gapRow ? std::string() : FormatC("%d", number + 1));
 }
 
 bool CSaveExcelBase::WriteDate()

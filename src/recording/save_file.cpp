@@ -131,7 +131,7 @@ std::string CSaveFileBase::Decimal(const std::string& value) const
 bool CSaveFileBase::WriteIndex(int number)
 {
     if (m_config.SaveDataIndex)
-        AppendField(FormatC("%d", number + 1));
+        AppendField(m_gapRow ? std::string() : FormatC("%d", number + 1));
     return true;
 }
 

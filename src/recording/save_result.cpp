@@ -37,11 +37,12 @@ void CSaveResult::ClearRow()
 bool CSaveResult::Record(int number, const StepTexts& values, const StepTexts& comps, const StepTexts& judges,
     const StepTexts& names, const std::string& totalJudge, const std::string& temperature)
 {
-    if (number == 0) {
+    if (number == 0 && !m_headerWritten) {
         ClearRow();
         if (!WriteHeader(names))
             return false;
     }
+    m_headerWritten = true;
     ClearRow();
     if (m_config.SaveDate || m_config.SaveTime) {
         const std::time_t now = std::time(nullptr);
@@ -49,6 +50,26 @@ bool CSaveResult::Record(int number, const StepTexts& values, const StepTexts& c
     }
     return BeginRecord() && WriteIndex(number) && WriteDate() && WriteTime() && WriteTotalJudge(totalJudge)
         && WriteValues(values, comps, judges, temperature) && EndRecord();
+}
+
+bool CSaveResult::RecordGap(std::time_t lostAt, const StepTexts& names)
+{
+    if (!m_headerWritten) {
+        ClearRow();
+        if (!WriteHeader(names))
+            return false;
+        m_headerWritten = true;
+    }
+    ClearRow();
+    m_stamp = LocalTimeOf(lostAt);
+    StepTexts values {};
+    values[0] = kLinkLostValue;
+    const StepTexts blank {};
+    m_gapRow = true;
+    const bool written = BeginRecord() && WriteIndex(0) && WriteDate() && WriteTime() && WriteTotalJudge({})
+        && WriteValues(values, blank, blank, {}) && EndRecord();
+    m_gapRow = false;
+    return written;
 }
 
 std::unique_ptr<CSaveResult> CreateRecorder(SaveTarget target, bool muxOn, bool muxScan, const CSettingData& config,

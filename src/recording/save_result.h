@@ -24,6 +24,10 @@ public:
     [[nodiscard]] bool Record(int number, const StepTexts& values, const StepTexts& comps, const StepTexts& judges,
         const StepTexts& names, const std::string& totalJudge, const std::string& temperature);
 
+    // Records the row that marks a lost link: the date and time of the loss, "LINK LOST" in the
+    // value field, every other field empty. The header comes first when no row came before it.
+    [[nodiscard]] bool RecordGap(std::time_t lostAt, const StepTexts& names);
+
     // Completes the destination (closes the file or finishes the workbook); false when what was
     // recorded could not be made durable. Called by Stop before the recorder is deleted.
     [[nodiscard]] virtual bool Finish() { return true; }
@@ -63,6 +67,8 @@ protected:
     int m_startColumn = 1;
     int m_row = 1;
     IUserPrompt& m_prompt;
+    bool m_gapRow = false; // the row being written marks a lost link: its number is left empty
+    bool m_headerWritten = false;
 };
 
 // Where results go.
@@ -72,5 +78,6 @@ enum class SaveTarget : int32_t { File = 0, Excel = 1 };
 std::unique_ptr<CSaveResult> CreateRecorder(SaveTarget target, bool muxOn, bool muxScan, const CSettingData& config,
     int steps, IUserPrompt& prompt, const std::string& workbookPath);
 
+inline constexpr const char* kLinkLostValue = "LINK LOST";
 inline constexpr const char* kFailedToOpenFile = "Failed to open file.";
 inline constexpr const char* kFailedToOpenExcel = "Failed to open Excel.";

@@ -154,6 +154,12 @@ void CSettingData::Load()
             std::to_string(TrendPoints).c_str(), std::to_string(kDefaultTrendPoints).c_str());
         TrendPoints = kDefaultTrendPoints;
     }
+    ReconnectSeconds = ReadInt(ini, "RECONNECT", "Seconds", 0, LoadWarnings);
+    if (ReconnectSeconds < 0 || ReconnectSeconds > kMaxReconnectSeconds) {
+        LoadWarnings["Seconds"]
+            = FormatC(kConfigValueNotAChoice, "Seconds", std::to_string(ReconnectSeconds).c_str(), "0");
+        ReconnectSeconds = 0;
+    }
 }
 
 template <typename Fill> bool CSettingData::WriteKeys(IUserPrompt& prompt, Fill fill)
@@ -194,6 +200,7 @@ bool CSettingData::Save(IUserPrompt& prompt)
         SetInt(ini, "FILTER", "FilterTime", FilterTime);
         SetInt(ini, "FILE_TYPE", "Decimal", Decimal);
         SetInt(ini, "FILE_TYPE", "Separator", Separator);
+        SetInt(ini, "RECONNECT", "Seconds", ReconnectSeconds);
     });
 }
 

@@ -68,6 +68,8 @@ public:
     // trend plot keeps exactly (older ones are kept as min/max buckets).
     int32_t LiveView = 1;
     int32_t TrendPoints = 10000; // kDefaultTrendPoints
+    // How long an acquisition waits for a lost link to come back before it ends (0: it ends at once).
+    int32_t ReconnectSeconds = 0;
     std::string DataFolder;
     // A configuration file named explicitly (the command line's --config); empty: the data folder's.
     std::string IniFile;
@@ -86,3 +88,4 @@ inline constexpr const char* kConfigValueNotAChoice = "Configuration: %s=%s is n
 inline constexpr int32_t kDefaultTrendPoints = 10000;
 inline constexpr int32_t kMinTrendPoints = 100;
 inline constexpr int32_t kMaxTrendPoints = 1000000;
+inline constexpr int32_t kMaxReconnectSeconds = 86400;

@@ -96,6 +96,7 @@ public:
     void EnableCapture(bool enabled) override;
     void RowRecorded(int number, const StepArrays& steps, int stepCount, const std::string& total,
         const std::string& temperature) override;
+    void ShowReconnecting(const std::string& text) override;
 
     void ShowModel(int32_t code);
     void SetModelState(int32_t code);

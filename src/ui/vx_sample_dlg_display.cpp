@@ -74,6 +74,12 @@ void CVxSampleDlg::ShowSerial(const std::string& serial)
     m_serialShown = serial;
     ShowConnection();
 }
+void CVxSampleDlg::ShowReconnecting(const std::string& text)
+{
+    m_runStatus.SetReconnecting(text);
+    ShowRunStatus();
+}
+
 void CVxSampleDlg::ShowModel(int32_t code)
 {
     static_cast<QLabel*>(Control(1169))->setText(UiText("Model:") + QString::fromStdString(ModelNameOfCode(code)));

@@ -38,7 +38,7 @@ std::string CRunStatus::StateText() const
 {
     switch (m_phase) {
     case EPhase::Measuring:
-        return "Measuring";
+        return m_reconnecting.empty() ? "Measuring" : m_reconnecting;
     case EPhase::Stopping:
         return "Stopping";
     case EPhase::Idle:

@@ -17,6 +17,8 @@ public:
     // A recorded row holding `readings` readings (a MUX scan: one per channel).
     void Row(int64_t nowMs, int64_t readings);
     void Stopping();
+    // While a lost link is tried again, the state is this text ("": the link is back).
+    void SetReconnecting(std::string text) { m_reconnecting = std::move(text); }
     void Stopped(int64_t nowMs);
 
     [[nodiscard]] EPhase Phase() const { return m_phase; }
@@ -36,6 +38,7 @@ private:
     int64_t m_rows = 0;
     int64_t m_readings = 0;
     bool m_started = false;
+    std::string m_reconnecting;
 };
 
 // The connection as the status bar names it: the interface and its port or address, the model

@@ -6,7 +6,7 @@ import signal
 import subprocess
 import time
 
-from run_cli_case import CLI, WORK, Simulator, expect, lines, recorded_values, run, run_case
+from run_cli_case import CLI, SIM, WORK, Simulator, expect, lines, recorded_values, run, run_case
 
 
 def start_capture(*destination, interval="0.05"):
@@ -132,6 +132,44 @@ def case_full_disk_workbook():
     expect(not os.path.exists(book), "no workbook that would not read back whole")
     rc, _, err = run("recover", book)
     expect(rc == 0 and len(recorded_values(book)) == printed, f"recover: {rc} {printed} {err}")
+
+
+def case_reconnect():
+    # The instrument vanishes in the middle of a capture and comes back on the same port: one gap
+    # row, every reading counted, exit 0. Without reconnection the same loss ends the capture.
+    for seconds, comes_back in (("60", True), ("1", False)):
+        path = os.path.join(WORK, f"reconnect{seconds}.csv")
+        sim = Simulator()
+        port = sim.address.rsplit(":", 1)[1]
+        capture = subprocess.Popen([CLI, "capture", "--lan", sim.address, "--interval", "0.1", "--count", "12",
+                                    "--reconnect", seconds, "-o", path],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        for _ in range(3):
+            row = capture.stdout.readline()
+            expect(row.startswith("#"), f"a row before the loss: {row!r}")
+        sim.process.kill()
+        sim.process.wait(timeout=10)
+        while True:
+            line = capture.stderr.readline()
+            expect(line != "", "the capture says it is reconnecting")
+            if line.startswith("Reconnecting\u2026 (attempt 1, since "):
+                break
+        again = subprocess.Popen([SIM, "--tcp", port], stdout=subprocess.PIPE, text=True) if comes_back else None
+        out, err = capture.communicate(timeout=120)
+        if again is not None:
+            again.terminate()
+            again.wait(timeout=10)
+        rows = lines(path)[1:]
+        gaps = [row for row in rows if "LINK LOST" in row]
+        numbers = [row.split(",")[0] for row in rows if "LINK LOST" not in row]
+        expect(numbers == [str(n + 1) for n in range(len(numbers))], f"continuous numbering: {numbers}")
+        if comes_back:
+            expect(capture.returncode == 0 and len(numbers) == 12 and len(gaps) == 1 and "Gaps: 1 (" in err,
+                   f"--reconnect {seconds}: {capture.returncode} {len(numbers)} {gaps} {err}")
+            expect(gaps[0].startswith(",") and "LINK LOST" in gaps[0].split(",")[3], f"the gap row: {gaps[0]}")
+        else:
+            expect(capture.returncode == 1 and len(gaps) == 0 and len(numbers) >= 3
+                   and "Failed to capture measurement results." in err, f"time ran out: {capture.returncode} {err}")
 
 
 if __name__ == "__main__":

@@ -28,7 +28,8 @@ public:
     void ShowTotal(const std::string& judge, int32_t) override { Total = judge; }
     void ShowCurrentChannel(const std::string& name) override { CurrentChannel = name; }
     void ShowSerial(const std::string& serial) override { Serial = serial; }
-    void SetStepRow(int row, const std::string& value, const std::string&, const std::string& judge, uint8_t colour) override
+    void SetStepRow(
+        int row, const std::string& value, const std::string&, const std::string& judge, uint8_t colour) override
     {
         StepRows.push_back(std::to_string(row) + ":" + value + ":" + judge + ":" + std::to_string(colour));
     }
@@ -39,7 +40,12 @@ public:
         Recorded.push_back(number);
     }
 
+    void ShowReconnecting(const std::string& text) override { Reconnecting.push_back(text); }
+    void GapRecorded(double seconds) override { Gaps.push_back(seconds); }
+
     std::vector<std::string> Titles;
+    std::vector<std::string> Reconnecting; // the status texts, "" when the link came back
+    std::vector<double> Gaps;
     std::string Value;
     std::string Comp;
     int32_t CompColour = 0;
@@ -149,11 +155,19 @@ public:
     std::unique_ptr<CMeasController> Controller;
 
 private:
-    static std::string MakeFolder()
-    {
-        return MakeTempFolder("vx-host");
-    }
+    static std::string MakeFolder() { return MakeTempFolder("vx-host"); }
 };
+
+// The fields of a recorded row (a trailing empty field is not returned).
+inline std::vector<std::string> SplitFields(const std::string& row)
+{
+    std::vector<std::string> fields;
+    std::stringstream stream(row);
+    std::string field;
+    while (std::getline(stream, field, ','))
+        fields.push_back(field);
+    return fields;
+}
 
 inline SimOptions MuxOptions(std::vector<int> channels, const std::string& scanMode, int select = 1)
 {

@@ -12,16 +12,6 @@ namespace {
 
 constexpr int kChannels = 6;
 
-std::vector<std::string> Split(const std::string& row)
-{
-    std::vector<std::string> fields;
-    std::stringstream stream(row);
-    std::string field;
-    while (std::getline(stream, field, ','))
-        fields.push_back(field);
-    return fields;
-}
-
 // Channel k measures k ohms within limits k +- 0.1.
 SimOptions BandedScan()
 {
@@ -38,7 +28,7 @@ SimOptions BandedScan()
 void ExpectEveryValueInItsOwnBand(const std::vector<std::string>& rows, const std::string& name)
 {
     for (const std::string& row : rows) {
-        const std::vector<std::string> fields = Split(row);
+        const std::vector<std::string> fields = SplitFields(row);
         ASSERT_EQ(fields.size(), 2U + 3U * kChannels) << name << ": " << row;
         for (int channel = 1; channel <= kChannels; ++channel) {
             const auto at = static_cast<size_t>(2 + 3 * (channel - 1));

@@ -26,14 +26,10 @@ public:
             return;
         Nested = true;
         std::thread worker([this] {
-            for (const int msg :
-                std::initializer_list<int> { WM_MEAS_RESULT, WM_MEAS_INTERVAL, WM_MEAS_RESULT, WM_MEAS_END, kMarker }) {
-                NotifyMessage message;
-                message.Msg = msg;
-                message.Text = "+1.00000E+00,IN";
-                message.Info = { 7, 1, 0, 0 };
+            const MeasResultMsg result { "+1.00000E+00,IN", 7, true, false };
+            for (NotifyMessage message : std::initializer_list<NotifyMessage> {
+                     result, MeasIntervalMsg {}, result, MeasEndMsg {}, NotifyMessage::Host(kMarker) })
                 m_host.Post(std::move(message));
-            }
         });
         (void)m_host.Pump([this] { return MarkerSeen; }, 20000);
         worker.join();

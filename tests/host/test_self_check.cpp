@@ -63,8 +63,8 @@ TEST(SelfCheck, AnsweringNoSendsNothing)
     CHostRig rig(options);
     CRecordingPrompt yes(true);
     EXPECT_TRUE(RunSelfCheck(*rig.Controller, rig.Link, rig.Data, yes));
-    EXPECT_EQ(yes.Texts, (std::vector<std::string> { "Execute self-check?",
-                             "Self check result : ERROR\n Detail:\n  /Blown Fuse\n" }));
+    EXPECT_EQ(yes.Texts,
+        (std::vector<std::string> { "Execute self-check?", "Self check result : ERROR\n Detail:\n  /Blown Fuse\n" }));
     EXPECT_FALSE(rig.Link.IsOpen);
 }
 

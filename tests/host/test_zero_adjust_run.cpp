@@ -24,7 +24,10 @@ const ZeroAdjustCase kCases[] = {
     { "MuxStopSendsAbort", true, false, true, ZeroAdjustStatus::Aborted, "", 1 },
 };
 
-void PrintTo(const ZeroAdjustCase& test, std::ostream* out) { *out << test.Name; }
+void PrintTo(const ZeroAdjustCase& test, std::ostream* out)
+{
+    *out << test.Name;
+}
 
 class ZeroAdjustRunTest : public testing::TestWithParam<ZeroAdjustCase> { };
 
@@ -48,7 +51,7 @@ TEST_P(ZeroAdjustRunTest, EndsWithTheStatusAndTheLinkClosed)
     std::atomic<bool> stop { false };
     int polls = 0;
     CZeroAdjustRun run(rig.Prompt, rig.Link);
-    run.SetWait([](int) { }); // the check itself waits for the answer
+    run.SetWait([](int) {}); // the check itself waits for the answer
     run.SetProgress([&](double) {
         ++polls;
         if (test.StopWhilePolling)
@@ -64,8 +67,8 @@ TEST_P(ZeroAdjustRunTest, EndsWithTheStatusAndTheLinkClosed)
     const char* last = test.AbortLines > 0 ? ":ABORt" : ":MUX:VAR:SET:END";
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.CountReceived(last) >= 1; }, 10000, 1));
     EXPECT_EQ(rig.CountReceived(":ABORt"), test.AbortLines);
-    const std::vector<std::string> expected = *test.Message != '\0' ? std::vector<std::string> { test.Message }
-                                                                     : std::vector<std::string> {};
+    const std::vector<std::string> expected
+        = *test.Message != '\0' ? std::vector<std::string> { test.Message } : std::vector<std::string> {};
     EXPECT_EQ(rig.Prompt.Texts, expected);
     if (test.StopWhilePolling) {
         EXPECT_GE(polls, 1);
@@ -95,7 +98,7 @@ TEST(ZeroAdjustRun, NoInstrumentFailsToStart)
 TEST(ModelFamily, CaptionsOfTheCodes)
 {
     for (const int32_t code : kModelCodes) {
-        const std::string expected = code == kModelVx6208                                  ? "VX6208"
+        const std::string expected = code == kModelVx6208          ? "VX6208"
             : (code == kModelVx6207A_1 || code == kModelVx6207A_2) ? "VX6207A"
                                                                    : "VX6207";
         EXPECT_EQ(ModelFamilyName(code), expected) << code;

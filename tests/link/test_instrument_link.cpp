@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "link/instrument_link.h"
+#include "link/port_source.h"
 #include "link/test_peer.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -159,7 +163,10 @@ TEST_P(LinkTest, BadInputNeverOverflowsOrHangs)
 {
     // NUL bytes end the reply text early but the reply still completes at its CR.
     SendAndExpect("q1");
-    ASSERT_TRUE(WriteAll(m_peerFd, std::string("12\0" "34\r\n", 7)));
+    ASSERT_TRUE(WriteAll(m_peerFd,
+        std::string("12\0"
+                    "34\r\n",
+            7)));
     bool timedOut = true;
     EXPECT_EQ(m_link.ReceiveReply(timedOut, 1000), "12");
     EXPECT_FALSE(timedOut);
@@ -261,3 +268,28 @@ TEST(Link, ASerialPeerThatGoesAwayEndsTheWaitAtOnce)
 }
 
 } // namespace
+
+TEST(Link, StablePortNamesFollowTheirDevice)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = MakeTempFolder("vx-by-id");
+    const fs::path byId = folder / "by-id";
+    fs::create_directories(byId);
+    for (const char* device : { "ttyUSB0", "ttyUSB1" })
+        std::ofstream(folder / device).put('\n');
+    fs::create_symlink("../ttyUSB1", byId / "usb-Adapter_B-if00-port0");
+    fs::create_symlink("../ttyUSB0", byId / "usb-Adapter_A-if00-port0");
+    fs::create_symlink("../gone", byId / "usb-Unplugged-if00-port0"); // leads nowhere: never offered
+    std::vector<PortInfo> ports = { { "USB Serial", (folder / "ttyUSB0").string(), "A" },
+        { "USB Serial", (folder / "ttyUSB1").string(), "B" }, { "Built-in", (folder / "ttyS0").string(), "" } };
+    AddStableNames(ports, byId.string());
+    std::vector<std::string> names;
+    for (const PortInfo& port : ports)
+        names.push_back(fs::path(port.PortName).filename().string() + "|" + port.FriendlyName + "|" + port.UsbSerial);
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "ttyUSB0|USB Serial|A",
+            "usb-Adapter_A-if00-port0|USB Serial (usb-Adapter_A-if00-port0)|A", "ttyUSB1|USB Serial|B",
+            "usb-Adapter_B-if00-port0|USB Serial (usb-Adapter_B-if00-port0)|B", "ttyS0|Built-in|" }));
+    std::error_code error;
+    fs::remove_all(folder, error);
+}

@@ -156,11 +156,10 @@ void TestMainWindow::aWriteFailureIsToldOnceDuringTheMessageBox()
         const int before = rig.Window->NotifyWindow().Handled();
         QThread* worker = QThread::create([&rig] {
             for (int i = 0; i < 3; ++i) {
-                NotifyMessage message;
-                message.Msg = i == 2 ? WM_MEAS_END : WM_MEAS_RESULT;
-                message.Text = "+1.00000E+00,IN";
-                message.Info = { 9, 1, 0, 0 };
-                rig.Window->NotifyWindow().Post(message);
+                if (i == 2)
+                    rig.Window->NotifyWindow().Post(MeasEndMsg {});
+                else
+                    rig.Window->NotifyWindow().Post(MeasResultMsg { "+1.00000E+00,IN", 9, true, false });
             }
         });
         worker->start();

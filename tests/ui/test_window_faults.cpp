@@ -57,6 +57,7 @@ private slots:
     void statisticsAndLiveViewFollowEveryScan();
     void aSecondStartBringsTheFirstToTheFront();
     void eachStartTakesANewFileWhenAsked();
+    void theStatusBarSaysWhileALostLinkIsTriedAgain();
 };
 
 void TestWindowFaults::theCommunicationDialogKeepsThePortInUse()
@@ -312,6 +313,28 @@ void TestWindowFaults::eachStartTakesANewFileWhenAsked()
         QCOMPARE(headers(written[1]), 1);
         QCOMPARE(rig.Window->StatusBar().Texts().last(), written[1]);
     }
+void TestWindowFaults::theStatusBarSaysWhileALostLinkIsTriedAgain()
+{
+    RigOptions options = Front(2, 1000);
+    const auto configure = options.Configure;
+    options.Configure = [configure](CSettingData& config) {
+        configure(config);
+        config.ReconnectSeconds = 60;
+    };
+    CWindowRig rig(options);
+    CMainStatusBar& bar = rig.Window->StatusBar();
+    rig.SetEdit(1005, rig.Folder() + "/reconnect.csv");
+    rig.Click(1006);
+    QVERIFY(QTest::qWaitFor([&] { return rig.Window->RowsShown() >= 1; }, 20000));
+    rig.Sim.Stop();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return bar.Texts()[1].startsWith(QString::fromUtf8("Reconnecting\u2026 (attempt ")); }, 20000));
+    QVERIFY2(
+        bar.Texts()[1].contains(QRegularExpression(", since \\d\\d:\\d\\d:\\d\\d\\)$")), qPrintable(bar.Texts()[1]));
+    rig.Click(1007); // Stop works at once while the link is away
+    QVERIFY(rig.WaitIdle());
+    QCOMPARE(bar.Texts()[1], QString("Idle"));
+    QVERIFY(rig.Prompt.Texts.empty());
 }
 
 QTEST_MAIN(TestWindowFaults)
