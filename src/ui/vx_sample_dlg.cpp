@@ -18,6 +18,7 @@
 #include "host/model_change.h"
 #include "host/startup_settings.h"
 #include "link/instrument_link.h"
+#include "settings/file_io.h"
 #include "settings/numeric_locale.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
@@ -89,9 +90,7 @@ void CVxSampleDlg::Open(const MainWindowOptions& options, IPortSource& ports)
     }
     if (!options.KeepLinkSettings)
         ApplyCommSettings(m_config, m_link, ports);
-    std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTimeOf(std::time(nullptr));
     const std::string folder = m_config.FileDir.empty() ? m_config.DataFolder : m_config.FileDir;
     m_controller->FilePath = DefaultResultPath(folder, m_config.FileExtension, local);
     m_controller->Count = m_config.LogLimit;
