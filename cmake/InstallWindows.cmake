@@ -30,12 +30,19 @@ if(TARGET vx6207-app)
 endif()
 
 if(TARGET vx6207-app)
+    # Imported targets are seen only in the folder that found them (src/ui): found again here.
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport)
+    find_package(QCustomPlotQt6 REQUIRED)
     install(IMPORTED_RUNTIME_ARTIFACTS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport
         QCustomPlotQt6::QCustomPlotQt6 RUNTIME DESTINATION .)
-    install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin LIBRARY DESTINATION platforms)
+    # The windows platform for the desktop, the offscreen one for runs without a screen (the
+    # tests of the shipped copy pass "-platform offscreen").
+    install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin Qt6::QOffscreenIntegrationPlugin
+        LIBRARY DESTINATION platforms)
     install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin LIBRARY DESTINATION styles)
     # The Qt DLLs carry GCC's runtime inside; only the POSIX threads library is a DLL of its own.
-    find_file(VX_WINPTHREAD_DLL libwinpthread-1.dll PATH_SUFFIXES lib bin REQUIRED)
+    find_file(VX_WINPTHREAD_DLL libwinpthread-1.dll PATHS /usr/${VX_MINGW_TRIPLET}
+        PATH_SUFFIXES lib bin NO_DEFAULT_PATH REQUIRED)
     install(FILES ${VX_WINPTHREAD_DLL} DESTINATION .)
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
 endif()

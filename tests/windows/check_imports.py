@@ -12,7 +12,8 @@ import subprocess
 import sys
 
 # Windows' own DLLs, present on every supported Windows. Beyond the everyday ones: the DirectWrite
-# and Direct2D font rendering of Qt's windows plugin (d2d1, d3d11, dxgi, dwrite), the printer
+# and Direct2D font rendering of Qt's windows plugin (d2d1, d3d11, dxgi, dwrite), Direct3D 9, by
+# which that plugin tells the graphics card when it chooses its renderer (d3d9), the printer
 # spooler of Qt PrintSupport (winspool.drv), and what Qt Core uses for file ownership, network
 # drives and the shell's folders (authz, mpr, shcore).
 SYSTEM_DLLS = {
@@ -20,7 +21,7 @@ SYSTEM_DLLS = {
     "oleaut32.dll", "comdlg32.dll", "comctl32.dll", "ws2_32.dll", "setupapi.dll", "winmm.dll",
     "imm32.dll", "version.dll", "uxtheme.dll", "dwmapi.dll", "shlwapi.dll", "userenv.dll",
     "netapi32.dll", "wtsapi32.dll", "msvcrt.dll", "ucrtbase.dll",
-    "d2d1.dll", "d3d11.dll", "dxgi.dll", "dwrite.dll", "winspool.drv", "authz.dll", "mpr.dll",
+    "d2d1.dll", "d3d9.dll", "d3d11.dll", "dxgi.dll", "dwrite.dll", "winspool.drv", "authz.dll", "mpr.dll",
     "shcore.dll",
 }
 
