@@ -313,6 +313,8 @@ void TestWindowFaults::eachStartTakesANewFileWhenAsked()
         QCOMPARE(headers(written[1]), 1);
         QCOMPARE(rig.Window->StatusBar().Texts().last(), written[1]);
     }
+}
+
 void TestWindowFaults::theStatusBarSaysWhileALostLinkIsTriedAgain()
 {
     RigOptions options = Front(2, 1000);
