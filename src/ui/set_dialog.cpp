@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kNewFilePerRunId = 1050; // beyond the ids of the capture settings' own controls
+constexpr int kReconnectId = 1051;
 
 QGroupBox* Group(QWidget* parent, int id, const char* caption)
 {
@@ -50,6 +51,7 @@ CSetDialog::CSetDialog(const CSettingData& values, CInstrumentLink& link, IUserP
     layout->addWidget(BuildFormat());
     layout->addWidget(BuildFilter());
     layout->addWidget(AddCheck(kNewFilePerRunId, "New file at each Start", values.NewFilePerRun));
+    layout->addWidget(BuildReconnect());
     BuildHiddenPortLists();
     layout->addWidget(AddOkCancel(this, true));
     SetChildFonts(this, UiFont(8.0));
@@ -105,6 +107,21 @@ QWidget* CSetDialog::BuildFilter()
     return filter;
 }
 
+QWidget* CSetDialog::BuildReconnect()
+{
+    // A lost link pauses the run and is tried again for this long; 0 ends the run as before.
+    auto* row = new QWidget(this);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(new QLabel(UiText("Reconnect for"), row));
+    m_reconnect = new QLineEdit(QString::number(m_values.ReconnectSeconds), row);
+    m_reconnect->setObjectName(ControlName(kReconnectId));
+    m_reconnect->setAttribute(Qt::WA_InputMethodEnabled, false);
+    rowLayout->addWidget(m_reconnect);
+    rowLayout->addWidget(new QLabel(UiText("s (0-86400, 0: off)"), row));
+    return row;
+}
+
 void CSetDialog::BuildHiddenPortLists()
 {
     // The port and baud-rate lists and their "Update" button exist but are not shown.
@@ -154,6 +171,12 @@ void CSetDialog::accept()
         m_filterTime->setFocus();
         return;
     }
+    int32_t reconnect = 0;
+    if (!CheckReconnectSeconds(m_reconnect->text().toStdString(), reconnect, message)) {
+        m_prompt.ShowMessage(message);
+        m_reconnect->setFocus();
+        return;
+    }
     const int port = m_ports->currentIndex();
     if (m_ports->count() > 0 && port >= 0 && static_cast<size_t>(port) < m_link.PortTable.PortNames.size()) {
         m_values.ComNo = m_link.PortTable.PortNames[static_cast<size_t>(port)];
@@ -170,6 +193,7 @@ void CSetDialog::accept()
     m_values.SaveMuxJudge = checked(1009);
     m_values.SaveTemp = checked(1010);
     m_values.NewFilePerRun = checked(kNewFilePerRunId);
+    m_values.ReconnectSeconds = reconnect;
     m_values.FilterTime = filterTime;
     m_values.Decimal = m_decimal->currentIndex();
     m_values.Separator = m_separator->currentIndex();

@@ -82,6 +82,7 @@ private:
     QWidget* BuildDetails();
     QWidget* BuildFormat();
     QWidget* BuildFilter();
+    QWidget* BuildReconnect();
     void BuildHiddenPortLists();
     void FillPortLists();
     QCheckBox* AddCheck(int id, const char* caption, int32_t value);
@@ -94,4 +95,5 @@ private:
     QComboBox* m_decimal = nullptr;
     QComboBox* m_separator = nullptr;
     QLineEdit* m_filterTime = nullptr;
+    QLineEdit* m_reconnect = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "settings/setting_data.h"
 #include "uilogic/field_exchange.h"
 
 CModelSetLogic::CModelSetLogic(int32_t openedWith)
@@ -41,6 +42,11 @@ int PortIndexOf(const std::vector<std::string>& names, const std::string& name)
 bool CheckFilterTime(const std::string& text, int32_t& value, std::string& message)
 {
     return ExchangeIntRange(text, 0, 1000, value, message);
+}
+
+bool CheckReconnectSeconds(const std::string& text, int32_t& value, std::string& message)
+{
+    return ExchangeIntRange(text, 0, kMaxReconnectSeconds, value, message);
 }
 
 MessageKind KindOfMessage(const std::string& text)

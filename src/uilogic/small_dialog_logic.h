@@ -36,6 +36,8 @@ inline constexpr std::array<const char*, 4> kSeparatorItems = { "Comma ( , )", "
 
 // The external-trigger filter time, an integer from 0 to 1000; on failure the message to show.
 [[nodiscard]] bool CheckFilterTime(const std::string& text, int32_t& value, std::string& message);
+// The time a lost link is tried again, 0 (off) to 86400 s.
+[[nodiscard]] bool CheckReconnectSeconds(const std::string& text, int32_t& value, std::string& message);
 
 // How a message box presents a text: an error (the critical icon), a refusal (the warning icon)
 // or a notice (the information icon).

@@ -94,13 +94,17 @@ void TestSmallDialogs::captureSettingsCheckTheFilterTimeBeforeChangingThePort()
     Shoot(dialog, "dialog_capture_settings.png");
     Child<QComboBox>(dialog, 1000)->setCurrentIndex(1);
     Child<QCheckBox>(dialog, 1002)->setChecked(false);
+    Child<QCheckBox>(dialog, 1050)->setChecked(true); // New file at each Start
     const struct {
         const char* Filter;
+        const char* Reconnect;
         bool Accepted;
-    } cases[] = { { "1001", false }, { "-1", false }, { "1000", true } };
+    } cases[] = { { "1001", "0", false }, { "-1", "0", false }, { "1000", "86401", false }, { "1000", "-1", false },
+        { "1000", "", false }, { "1000", "60", true } };
     for (const auto& c : cases) {
         prompt.Texts.clear();
         Child<QLineEdit>(dialog, 1014)->setText(c.Filter);
+        Child<QLineEdit>(dialog, 1051)->setText(c.Reconnect);
         QTest::mouseClick(Child<QPushButton>(dialog, 1), Qt::LeftButton);
         QCOMPARE(dialog.result(), c.Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
         QCOMPARE(prompt.Texts.size(), c.Accepted ? size_t(0) : size_t(1));
@@ -109,6 +113,8 @@ void TestSmallDialogs::captureSettingsCheckTheFilterTimeBeforeChangingThePort()
     }
     QCOMPARE(prompt.Texts.size(), size_t(0));
     QCOMPARE(dialog.Values().FilterTime, 1000);
+    QCOMPARE(dialog.Values().ReconnectSeconds, 60);
+    QCOMPARE(dialog.Values().NewFilePerRun, 1);
     QCOMPARE(dialog.Values().ComNo, std::string("/dev/ttyUSB0"));
     QCOMPARE(dialog.Values().BaudRate, 9600); // 4800 is not offered
     QCOMPARE(dialog.Values().SaveDate, 0);
