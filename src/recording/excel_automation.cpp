@@ -13,7 +13,8 @@ constexpr int kExcel2007Version = 12;
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 
-// "yyyy-mm-dd" or "hh:mm:ss" texts as a date-time value; false when the text is not of that form.
+// "yyyy-mm-dd", "hh:mm:ss" or "hh:mm:ss.000" texts as a date-time value; false when the text is not
+// of that form.
 bool ParseDateTime(const std::string& text, const std::string& format, lxw_datetime& value)
 {
     value = {};
@@ -32,6 +33,13 @@ bool ParseDateTime(const std::string& text, const std::string& format, lxw_datet
         value.min = b;
         value.sec = c;
         return a < 24 && b < 60 && c < 60;
+    }
+    int millis = 0;
+    if (format == "hh:mm:ss.000" && std::sscanf(text.c_str(), "%2d:%2d:%2d.%3d%c", &a, &b, &c, &millis, &tail) == 4) {
+        value.hour = a;
+        value.min = b;
+        value.sec = c + millis / 1000.0;
+        return a >= 0 && a < 24 && b >= 0 && b < 60 && c >= 0 && c < 60 && millis >= 0;
     }
     return false;
 }

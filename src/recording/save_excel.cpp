@@ -81,8 +81,7 @@ bool CSaveExcelBase::WriteTime()
     if (!m_config.SaveTime)
         return true;
     const int column = m_startColumn + m_cell;
-    return PutNext(FormatC("%02d:%02d:%02d", m_stamp.tm_hour, m_stamp.tm_min, m_stamp.tm_sec))
-        && m_excel.SetCellFormat(column, m_row, "hh:mm:ss");
+    return PutNext(TimeText()) && m_excel.SetCellFormat(column, m_row, TimeFormat());
 }
 
 bool CSaveExcelBase::WriteValues(

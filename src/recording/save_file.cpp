@@ -145,7 +145,7 @@ bool CSaveFileBase::WriteDate()
 bool CSaveFileBase::WriteTime()
 {
     if (m_config.SaveTime)
-        AppendField(FormatC("\"%02d:%02d:%02d\"", m_stamp.tm_hour, m_stamp.tm_min, m_stamp.tm_sec));
+        AppendField("\"" + TimeText() + "\"");
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include "recording/save_result.h"
 
+#include <chrono>
+
 #include "recording/save_excel.h"
 #include "recording/save_file.h"
 #include "settings/file_io.h"
+#include "settings/numeric_locale.h"
 
 CSaveResult::CSaveResult(const CSettingData& config, int steps, IUserPrompt& prompt)
     : m_config(config)
@@ -34,6 +37,18 @@ void CSaveResult::ClearRow()
     m_cell = 0;
 }
 
+std::string CSaveResult::TimeText() const
+{
+    if (m_config.SaveTimeMs)
+        return FormatC("%02d:%02d:%02d.%03d", m_stamp.tm_hour, m_stamp.tm_min, m_stamp.tm_sec, m_stampMillis);
+    return FormatC("%02d:%02d:%02d", m_stamp.tm_hour, m_stamp.tm_min, m_stamp.tm_sec);
+}
+
+const char* CSaveResult::TimeFormat() const
+{
+    return m_config.SaveTimeMs ? kTimeMsFormat : kTimeFormat;
+}
+
 bool CSaveResult::Record(int number, const StepTexts& values, const StepTexts& comps, const StepTexts& judges,
     const StepTexts& names, const std::string& totalJudge, const std::string& temperature)
 {
@@ -45,8 +60,12 @@ bool CSaveResult::Record(int number, const StepTexts& values, const StepTexts& c
     m_headerWritten = true;
     ClearRow();
     if (m_config.SaveDate || m_config.SaveTime) {
-        const std::time_t now = std::time(nullptr);
-        m_stamp = LocalTimeOf(now);
+        // Seconds and milliseconds from one reading of the clock, so that a stamp never goes back.
+        const auto millis
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+        m_stamp = LocalTimeOf(static_cast<std::time_t>(millis / 1000));
+        m_stampMillis = static_cast<int>(millis % 1000);
     }
     return BeginRecord() && WriteIndex(number) && WriteDate() && WriteTime() && WriteTotalJudge(totalJudge)
         && WriteValues(values, comps, judges, temperature) && EndRecord();
@@ -62,6 +81,7 @@ bool CSaveResult::RecordGap(std::time_t lostAt, const StepTexts& names)
     }
     ClearRow();
     m_stamp = LocalTimeOf(lostAt);
+    m_stampMillis = 0;
     StepTexts values {};
     values[0] = kLinkLostValue;
     const StepTexts blank {};

@@ -56,9 +56,14 @@ protected:
     int MuxColumns() const;
     // Empties the row being assembled.
     void ClearRow();
+    // The time of the stamp, "hh:mm:ss", with "Time (ms)" "hh:mm:ss.mmm"; and the workbook number
+    // format that shows it so.
+    std::string TimeText() const;
+    const char* TimeFormat() const;
 
     std::string m_target;
     std::tm m_stamp {};
+    int m_stampMillis = 0; // the milliseconds past the stamp's second
     const CSettingData& m_config;
     std::string m_line;
     int m_cell = 0;
@@ -81,3 +86,5 @@ std::unique_ptr<CSaveResult> CreateRecorder(SaveTarget target, bool muxOn, bool 
 inline constexpr const char* kLinkLostValue = "LINK LOST";
 inline constexpr const char* kFailedToOpenFile = "Failed to open file.";
 inline constexpr const char* kFailedToOpenExcel = "Failed to open Excel.";
+inline constexpr const char* kTimeFormat = "hh:mm:ss";
+inline constexpr const char* kTimeMsFormat = "hh:mm:ss.000";

@@ -128,6 +128,7 @@ void CSettingData::Load()
     SaveDataIndex = Flag(ReadInt(ini, "SAVE", "SaveDataIndex", 1, LoadWarnings));
     SaveDate = Flag(ReadInt(ini, "SAVE", "SaveDate", 1, LoadWarnings));
     SaveTime = Flag(ReadInt(ini, "SAVE", "SaveTime", 1, LoadWarnings));
+    SaveTimeMs = Flag(ReadInt(ini, "SAVE", "SaveTimeMs", 0, LoadWarnings));
     SaveJudge = Flag(ReadInt(ini, "SAVE", "SaveJudge", 1, LoadWarnings));
     SaveMuxJudge = Flag(ReadInt(ini, "SAVE", "SaveMuxJudge", 0, LoadWarnings));
     SaveTemp = Flag(ReadInt(ini, "SAVE", "SaveTemp", 0, LoadWarnings));
@@ -192,6 +193,7 @@ bool CSettingData::Save(IUserPrompt& prompt)
         SetInt(ini, "SAVE", "SaveDataIndex", SaveDataIndex);
         SetInt(ini, "SAVE", "SaveDate", SaveDate);
         SetInt(ini, "SAVE", "SaveTime", SaveTime);
+        SetInt(ini, "SAVE", "SaveTimeMs", SaveTimeMs);
         SetInt(ini, "SAVE", "SaveJudge", SaveJudge);
         SetInt(ini, "SAVE", "SaveMuxJudge", SaveMuxJudge);
         SetInt(ini, "SAVE", "SaveTemp", SaveTemp);

@@ -49,6 +49,7 @@ public:
     int32_t SaveDataIndex = 1;
     int32_t SaveDate = 1;
     int32_t SaveTime = 1;
+    int32_t SaveTimeMs = 0; // the time field carries milliseconds ("hh:mm:ss.mmm")
     int32_t SaveJudge = 1;
     int32_t SaveMuxJudge = 0;
     int32_t SaveTemp = 0;

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kNewFilePerRunId = 1050; // beyond the ids of the capture settings' own controls
 constexpr int kReconnectId = 1051;
+constexpr int kTimeMsId = 1052;
 
 QGroupBox* Group(QWidget* parent, int id, const char* caption)
 {
@@ -62,10 +63,15 @@ QWidget* CSetDialog::BuildDetails()
     QGroupBox* details = Group(this, 1028, "Save Details");
     auto* detailsLayout = new QVBoxLayout(details);
     const CSettingData& v = m_values;
-    for (QCheckBox* box : { AddCheck(1001, "Data Number", v.SaveDataIndex), AddCheck(1002, "Date", v.SaveDate),
-             AddCheck(1003, "Time", v.SaveTime), AddCheck(1008, "Comp Judgment", v.SaveJudge),
+    QCheckBox* time = AddCheck(1003, "Time", v.SaveTime);
+    QCheckBox* timeMs = AddCheck(kTimeMsId, "Time (ms)", v.SaveTimeMs);
+    for (QCheckBox* box : { AddCheck(1001, "Data Number", v.SaveDataIndex), AddCheck(1002, "Date", v.SaveDate), time,
+             timeMs, AddCheck(1008, "Comp Judgment", v.SaveJudge),
              AddCheck(1009, "MUX Judgment(at MUX-ON)", v.SaveMuxJudge), AddCheck(1010, "Temperature", v.SaveTemp) })
         detailsLayout->addWidget(box);
+    // Milliseconds refine the time field; without a time field there is nothing to refine.
+    timeMs->setEnabled(time->isChecked());
+    connect(time, &QCheckBox::toggled, timeMs, &QWidget::setEnabled, Qt::DirectConnection);
     return details;
 }
 
@@ -188,6 +194,7 @@ void CSetDialog::accept()
     m_values.SaveDataIndex = checked(1001);
     m_values.SaveDate = checked(1002);
     m_values.SaveTime = checked(1003);
+    m_values.SaveTimeMs = checked(kTimeMsId);
     m_values.FilterEnable = checked(1004);
     m_values.SaveJudge = checked(1008);
     m_values.SaveMuxJudge = checked(1009);

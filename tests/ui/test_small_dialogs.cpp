@@ -95,6 +95,13 @@ void TestSmallDialogs::captureSettingsCheckTheFilterTimeBeforeChangingThePort()
     Child<QComboBox>(dialog, 1000)->setCurrentIndex(1);
     Child<QCheckBox>(dialog, 1002)->setChecked(false);
     Child<QCheckBox>(dialog, 1050)->setChecked(true); // New file at each Start
+    // "Time (ms)" refines the time field: it can be chosen only while "Time" is on.
+    QCOMPARE(Child<QCheckBox>(dialog, 1052)->text(), QString("Time (ms)"));
+    Child<QCheckBox>(dialog, 1052)->setChecked(true);
+    Child<QCheckBox>(dialog, 1003)->setChecked(false);
+    QVERIFY(!Child<QCheckBox>(dialog, 1052)->isEnabled());
+    Child<QCheckBox>(dialog, 1003)->setChecked(true);
+    QVERIFY(Child<QCheckBox>(dialog, 1052)->isEnabled());
     const struct {
         const char* Filter;
         const char* Reconnect;
@@ -115,6 +122,7 @@ void TestSmallDialogs::captureSettingsCheckTheFilterTimeBeforeChangingThePort()
     QCOMPARE(dialog.Values().FilterTime, 1000);
     QCOMPARE(dialog.Values().ReconnectSeconds, 60);
     QCOMPARE(dialog.Values().NewFilePerRun, 1);
+    QCOMPARE(dialog.Values().SaveTimeMs, 1);
     QCOMPARE(dialog.Values().ComNo, std::string("/dev/ttyUSB0"));
     QCOMPARE(dialog.Values().BaudRate, 9600); // 4800 is not offered
     QCOMPARE(dialog.Values().SaveDate, 0);
