@@ -38,6 +38,9 @@ struct ItemRow {
     std::function<Refs(const Where&)> Bind;
 };
 
+// A value as the settings file writes it.
+std::string FormatField(Kind kind, const FieldRef& ref);
+
 // The 39 general keys and the 36 channel keys, each in file order.
 const std::vector<ItemRow>& GeneralRows();
 const std::vector<ItemRow>& ChannelRows();

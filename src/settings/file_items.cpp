@@ -27,30 +27,6 @@ int32_t LenientInt(const std::string& text)
     return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
-std::string FormatField(Kind kind, const FieldRef& ref)
-{
-    switch (kind) {
-    case Kind::Flag:
-        return *std::get<int32_t*>(ref) != 0 ? "1" : "0";
-    case Kind::Int:
-        return FormatC("%d", *std::get<int32_t*>(ref));
-    case Kind::Int16:
-        return FormatC("%d", static_cast<int>(*std::get<int16_t*>(ref)));
-    case Kind::Int64:
-        return FormatC("%lld", static_cast<long long>(*std::get<int64_t*>(ref)));
-    case Kind::DoubleF:
-        return FormatC("%f", *std::get<double*>(ref));
-    case Kind::DoubleE:
-        return FormatC("%e", *std::get<double*>(ref));
-    case Kind::Text10:
-    case Kind::Text3:
-        return *std::get<std::string*>(ref);
-    case Kind::FileVer:
-        return FormatC("%d", kCurrentFileVersion);
-    }
-    return {};
-}
-
 // Stores one token; false only for a text longer than its field allows.
 bool StoreField(Kind kind, const FieldRef& ref, const std::string& token)
 {
@@ -177,6 +153,30 @@ const ItemRow* FindRow(const std::string& key)
 }
 
 } // namespace
+
+std::string file_items::FormatField(Kind kind, const FieldRef& ref)
+{
+    switch (kind) {
+    case Kind::Flag:
+        return *std::get<int32_t*>(ref) != 0 ? "1" : "0";
+    case Kind::Int:
+        return FormatC("%d", *std::get<int32_t*>(ref));
+    case Kind::Int16:
+        return FormatC("%d", static_cast<int>(*std::get<int16_t*>(ref)));
+    case Kind::Int64:
+        return FormatC("%lld", static_cast<long long>(*std::get<int64_t*>(ref)));
+    case Kind::DoubleF:
+        return FormatC("%f", *std::get<double*>(ref));
+    case Kind::DoubleE:
+        return FormatC("%e", *std::get<double*>(ref));
+    case Kind::Text10:
+    case Kind::Text3:
+        return *std::get<std::string*>(ref);
+    case Kind::FileVer:
+        return FormatC("%d", kCurrentFileVersion);
+    }
+    return {};
+}
 
 bool CFileWR::Split(const std::string& value, size_t expected)
 {

@@ -6,7 +6,20 @@ import re
 
 import openpyxl
 
-from run_cli_case import WORK, expect, lines, run, run_case
+from run_cli_case import WORK, Simulator, expect, lines, run, run_case
+
+# Changes to a model's default settings file that make a rich set of front conditions: a fixed
+# range with the comparator, averaging, a delay, a speed, temperature correction and beeps.
+RICH_FRONT = {
+    "AUTO_RANGE,1": "AUTO_RANGE,0",
+    "RANGE,10": "RANGE,3",
+    "COMP,0,0,0,0": "COMP,1,0,1100000000,900000000",
+    "AVG,0,10": "AVG,1,20",
+    "DELAY,0,0": "DELAY,1,150",
+    "SPEED,0": "SPEED,2",
+    "TC,0,20.000000,3930": "TC,1,21.500000,3900",
+    "BEEP_TYPE,0,0,2": "BEEP_TYPE,0,2,3",
+}
 
 
 def write_config(name, text):
@@ -14,6 +27,66 @@ def write_config(name, text):
     with open(path, "wb") as file:
         file.write(text.replace("\n", "\r\n").encode())
     return path
+
+
+def settings_file(name, model, changes):
+    """The model's default settings with whole lines replaced."""
+    path = os.path.join(WORK, name)
+    rc, _, err = run("defaults", "--model", model, "-o", path)
+    expect(rc == 0, f"defaults: {rc} {err}")
+    text = open(path, "rb").read()
+    for old, new in changes.items():
+        line = f"\r\n{old}\r\n".encode()
+        expect(line in text, f"{old} in the default settings")
+        text = text.replace(line, f"\r\n{new}\r\n".encode())
+    open(path, "wb").write(text)
+    return path
+
+
+def case_diff():
+    rich = settings_file("rich.vxf", "8", RICH_FRONT)
+    with Simulator("--model", "VX6207") as sim:
+        rc, _, err = run("write-settings", rich, "--lan", sim.address, "--model", "8")
+        expect(rc == 0, f"write-settings: {rc} {err}")
+        rc, out, err = run("diff", rich, "--lan", sim.address)
+        expect(rc == 0 and out == "", f"the instrument holds what was sent: {rc} {out} {err}")
+        for command in (":SAMPle:RATE FAST", ":CALCulate:AVERage:COUNt 30", ":CALCulate:LIMit:UPPer 1.2E+00"):
+            run("send", "--lan", sim.address, command, "--timeout-ms", "200")  # a setting has no reply
+        rc, out, err = run("diff", rich, "--lan", sim.address)
+        expect(rc == 1, f"three items changed: {rc} {out} {err}")
+        expect(out.splitlines() == ["Speed: MED (file) / FAST (instrument)",
+                                    "Average times: 20 (file) / 30 (instrument)",
+                                    "Comparator upper: 01.1000 \u03a9 (file) / 01.2000 \u03a9 (instrument)"],
+               f"the items in the operator's words: {out}")
+    rc, out, err = run("diff", rich, "--lan", "127.0.0.1:1")
+    expect(rc == 2 and "Failed to load settings." in err and out == "", f"no instrument: {rc} {out} {err}")
+
+    # Two files need no instrument; files of two models differ in their model first.
+    mux = settings_file("mux.vxf", "10", {"MUX_COMP,0,3,0,0,0,0,0,2": "MUX_COMP,0,3,1,0,0,1100000000,900000000,2",
+                                          "MUX_RANGE,0,3,10": "MUX_RANGE,0,3,3",
+                                          "MUX_AUTO_RANGE,0,3,1": "MUX_AUTO_RANGE,0,3,0"})
+    other = settings_file("mux2.vxf", "10", {"MUX_COMP,0,3,0,0,0,0,0,2": "MUX_COMP,0,3,1,0,0,1200000000,900000000,2",
+                                             "MUX_RANGE,0,3,10": "MUX_RANGE,0,3,3",
+                                             "MUX_AUTO_RANGE,0,3,1": "MUX_AUTO_RANGE,0,3,0"})
+    rc, out, err = run("diff", mux, other)
+    expect(rc == 1 and out == f"CH4 Comparator upper: 01.1000 \u03a9 ({mux}) / 01.2000 \u03a9 ({other})\n",
+           f"two files: {rc} {out} {err}")
+    vx6208 = settings_file("vx6208.vxf", "VX6208", {})
+    rc, out, err = run("diff", mux, vx6208)
+    expect(rc == 1 and out.splitlines()[0] == f"Model: VX6207-02 ({mux}) / VX6208 ({vx6208})", f"models: {rc} {out}")
+    rc, out, err = run("diff", mux, mux)
+    expect(rc == 0 and out == "", f"a file against itself: {rc} {out} {err}")
+
+    # A file the loader refuses is named with its line; a usage error says so; both exit 2.
+    bad = os.path.join(WORK, "bad.vxf")
+    with open(bad, "w") as file:
+        file.write("MODEL,8\nRANGE,5,1\n")
+    rc, out, err = run("diff", mux, bad)
+    expect(rc == 2 and "Incorrect format found in Line 2." in err and "line 2" in err and out == "",
+           f"an unreadable file: {rc} {out} {err}")
+    for args in (["diff"], ["diff", mux, other, bad]):
+        rc, _, err = run(*args)
+        expect(rc == 2, f"{args} is a usage error: {rc} {err}")
 
 
 def case_time_ms():
