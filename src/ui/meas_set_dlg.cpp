@@ -31,6 +31,7 @@ constexpr double kControlPoints = 8.0;
 constexpr int kTerminalGroup = 1156;
 constexpr int kFrontRadio = 1154;
 constexpr int kMuxRadio = 1155;
+constexpr int kCompareButtonId = 1124; // beyond the ids of the dialog's own buttons
 
 QPushButton* Button(QWidget* parent, int id, const QString& caption)
 {
@@ -126,6 +127,7 @@ QWidget* CMeasSetDlg::BuildButtons()
         { 1121, UiText("Save to Panel"), &CMeasSetDlg::OnSaveToPanel },
         { 1119, UiText("Save to File"), &CMeasSetDlg::OnSaveToFile },
         { 1120, UiText("Load from File"), &CMeasSetDlg::OnLoadFromFile },
+        { kCompareButtonId, UiText(CompareButtonCaption(m_model)), &CMeasSetDlg::OnCompare },
         { 1123, UiText("Execute 0ADJ"), &CMeasSetDlg::OnZeroAdjust },
         { 1, UiText("Close"), &CMeasSetDlg::OnClose },
         { 2, UiText("Cancel"), nullptr }, // reject: also the close box

@@ -82,6 +82,7 @@ private:
     void OnSaveToPanel();
     void OnSaveToFile();
     void OnLoadFromFile();
+    void OnCompare();
 
     void OnZeroAdjust();
     void OnZeroAdjustTick();
@@ -101,7 +102,7 @@ private:
     QScrollArea* m_pageScroll = nullptr;
     QWidget* m_buttonColumn = nullptr;
     bool m_placed = false; // sized and placed inside the screen at the first showing
-    std::array<QWidget*, 12> m_own {};
+    std::array<QWidget*, 13> m_own {};
     QTimer* m_zeroTimer = nullptr;
     std::unique_ptr<CHeldPrompt> m_zeroPrompt; // the adjustment's messages wait for its window to close
     std::unique_ptr<CZeroAdjustRun> m_zeroRun;

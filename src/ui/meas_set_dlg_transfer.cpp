@@ -15,12 +15,15 @@
 #include "ui/small_dialogs.h"
 #include "ui/ui_common.h"
 #include "uilogic/meas_set_logic.h"
+#include "uilogic/settings_diff.h"
 
 namespace {
 
 constexpr int kRepaintMs = 50;
 constexpr const char* kFileFilter = "*.vxf";
 constexpr const char* kFileSuffix = "vxf";
+constexpr const char* kPagesName = "settings";
+constexpr const char* kInstrumentName = "instrument";
 
 // The wait cursor and the progress window of one synchronous transfer; the window shows the
 // lines done of the lines to do. Closing it brings the dialog back to the top. `busy` is raised
@@ -172,4 +175,30 @@ void CMeasSetDlg::OnLoadFromFile()
         return;
     }
     TakeRecord(file.Data);
+}
+
+void CMeasSetDlg::OnCompare()
+{
+    // The pages as they would be sent, a typed value included, against what the instrument holds.
+    ReadRadio();
+    if (!CollectPages() || !CheckModel())
+        return;
+    const MeasSetData pages = SettingsBlock();
+    // What the instrument does not report (the tables of the terminals it does not use) is taken
+    // from the pages, so that only what was read is compared.
+    MeasSetData instrument = pages;
+    bool read = false;
+    {
+        CTransferWindow window(this, m_transferring, CapturingTextOf(m_model));
+        CCommunicateMeasData transfer(m_prompt, m_link);
+        transfer.SetProgress(window.Progress());
+        read = transfer.ReadAll(instrument);
+    }
+    if (!read) {
+        m_prompt.ShowMessage(kFailedToLoadSettings);
+        return;
+    }
+    const std::string text = DifferenceText(CompareSettings(pages, instrument), kPagesName, kInstrumentName);
+    CTextDlg window(UiText(CompareButtonCaption(m_model)), QString::fromStdString(text), this);
+    (void)m_dialogs.Run(window); // the window only shows the list; how it was closed does not matter
 }

@@ -1,7 +1,9 @@
-// The message window, the version window and the model choice.
+// The message window, the version window, the model choice and the text window.
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -81,6 +83,22 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     layout->addWidget(AddOkCancel(this, false));
     SetChildFonts(this, UiFont(kControlPoints));
     product->setFont(UiFont(kProductPoints));
+}
+
+CTextDlg::CTextDlg(const QString& title, const QString& text, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(title);
+    auto* view = new QPlainTextEdit(text, this);
+    view->setObjectName(QStringLiteral("text"));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setMinimumSize(560, 240);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject, Qt::DirectConnection);
+    layout->addWidget(buttons);
 }
 
 CModelSetDlg::CModelSetDlg(int32_t modelCode, QWidget* parent)

@@ -14,6 +14,15 @@ class QLineEdit;
 class QPushButton;
 class IUserPrompt;
 
+// A text to read (and select and copy) in a window of its own, closed by its button: the list of
+// what differs between the measurement settings and the instrument.
+class CTextDlg final : public QDialog {
+    Q_OBJECT
+
+public:
+    CTextDlg(const QString& title, const QString& text, QWidget* parent = nullptr);
+};
+
 // The window message the message window's Stop button stands for.
 inline constexpr int kMessStopMessage = 0x0400 + 227;
 

@@ -12,6 +12,11 @@ std::string SendButtonCaption(int32_t model)
     return "Send to " + ModelFamilyName(model);
 }
 
+std::string CompareButtonCaption(int32_t model)
+{
+    return "Compare with " + ModelFamilyName(model);
+}
+
 std::string CapturingTextOf(int32_t model)
 {
     return "Capturing settings from " + ModelFamilyName(model) + "....";

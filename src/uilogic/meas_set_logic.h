@@ -15,6 +15,8 @@ inline constexpr const char* kFailedToSavePanel = "Failed to save panel informat
 // "Load from VX6207", "Send to VX6207A", ...: the family of the model names the instrument.
 [[nodiscard]] std::string LoadButtonCaption(int32_t model);
 [[nodiscard]] std::string SendButtonCaption(int32_t model);
+// "Compare with VX6207": lists what differs between the pages and the instrument.
+[[nodiscard]] std::string CompareButtonCaption(int32_t model);
 [[nodiscard]] std::string CapturingTextOf(int32_t model);
 
 // The whole record of the dialog: the model and page choice, the MUX page's portion (every field

@@ -2,6 +2,7 @@
 // switch, the keyboard and the zero adjustment, driven through its buttons; pictures of its pages
 // and of the zero adjustment's progress window.
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 
 #include "host/zero_adjust_run.h"
@@ -13,6 +14,7 @@
 #include "uilogic/front_page_logic.h"
 #include "uilogic/meas_set_logic.h"
 #include "uilogic/mux_page_logic.h"
+#include "uilogic/settings_diff.h"
 #include "window_rig.h"
 
 namespace {
@@ -21,6 +23,7 @@ constexpr int kLoadFromInstrument = 1118;
 constexpr int kSendToInstrument = 1122;
 constexpr int kSaveToFile = 1119;
 constexpr int kLoadFromFile = 1120;
+constexpr int kCompareWithInstrument = 1124;
 constexpr int kExecuteZeroAdjust = 1123;
 constexpr int kFrontRadio = 1154;
 constexpr int kMuxRadio = 1155;
@@ -142,6 +145,7 @@ private slots:
     void aFailedZeroAdjustIsToldAfterItsWindowCloses();
     void closeFromTheMenuRefreshesTheMainWindow();
     void anInstrumentOfAnotherModelIsRefusedByEveryTransfer();
+    void compareListsWhatDiffersFromTheInstrument();
 };
 
 void TestMeasSetDlg::sendThenCancelKeepsTheConditionsApplied()
@@ -499,7 +503,7 @@ void TestMeasSetDlg::closeFromTheMenuRefreshesTheMainWindow()
 
 void TestMeasSetDlg::anInstrumentOfAnotherModelIsRefusedByEveryTransfer()
 {
-    for (const int button : { kSendToInstrument, kLoadFromInstrument, kExecuteZeroAdjust, 3 }) {
+    for (const int button : { kSendToInstrument, kLoadFromInstrument, kExecuteZeroAdjust, 3, kCompareWithInstrument }) {
         SDialog rig(kModelVx6207A_2, Meter("VX6208"));
         const MeasSetData before = rig.Dialog->SettingsBlock();
         rig.Click(button);
@@ -508,6 +512,48 @@ void TestMeasSetDlg::anInstrumentOfAnotherModelIsRefusedByEveryTransfer()
         QVERIFY(rig.Dialog->isVisible());
         QCOMPARE(rig.Received(":MUX:VAR:SET:START"), size_t(0)); // nothing was sent or read
     }
+}
+
+void TestMeasSetDlg::compareListsWhatDiffersFromTheInstrument()
+{
+    SDialog sender(kModelVx6207A_2, Meter(), FixedRangeThree);
+    QCOMPARE(qobject_cast<QPushButton*>(sender.Dialog->Control(kCompareWithInstrument))->text(),
+        QString::fromStdString(CompareButtonCaption(kModelVx6207A_2)));
+    sender.Click(kSendToInstrument);
+    QVERIFY2(sender.Prompt.Texts.empty(), Joined(sender.Prompt.Texts));
+    QStringList shown;
+    const auto capture = [&shown](QDialog& window) {
+        shown << window.windowTitle() << window.findChild<QPlainTextEdit*>()->toPlainText();
+        Shoot(window, "dialog_compare_with_instrument.png");
+        return int(QDialog::Rejected);
+    };
+    sender.Runner.Answer = capture;
+    sender.Click(kCompareWithInstrument);
+    QCOMPARE(shown,
+        QStringList({ QString::fromStdString(CompareButtonCaption(kModelVx6207A_2)),
+            QString::fromLatin1(kSettingsEqual) + "\n" }));
+
+    // A dialog over other conditions lists each item that differs, in the pages' words.
+    SDialog other(kModelVx6207A_2, Meter(), [](MeasSetData& record) {
+        FixedRangeThree(record);
+        record.Front.Cond.Speed = 3;
+        record.Front.Cond.AvgOn = 1;
+    });
+    other.Link.TcpPort = sender.Sim.TcpPort();
+    other.Runner.Answer = capture;
+    shown.clear();
+    other.Click(kCompareWithInstrument);
+    QVERIFY2(other.Prompt.Texts.empty(), Joined(other.Prompt.Texts));
+    QCOMPARE(shown.value(1),
+        QString("Speed: FAST (settings) / SLOW2 (instrument)\nAverage: ON (settings) / OFF (instrument)\n"));
+    QCOMPARE(other.App.Front.Cond.Speed, 3); // comparing changes nothing
+
+    // An instrument that does not answer is told, and no list is shown.
+    sender.Sim.Stop();
+    other.Runner.Runs = 0;
+    other.Click(kCompareWithInstrument);
+    QCOMPARE(other.Runner.Runs, 0);
+    QVERIFY2(!other.Prompt.Texts.empty(), Joined(other.Prompt.Texts));
 }
 
 QTEST_MAIN(TestMeasSetDlg)
