@@ -13,6 +13,7 @@
 #include "host/headless_host.h"
 #include "host/meas_controller.h"
 #include "host/run_statistics.h"
+#include "host/startup_settings.h"
 #include "link/instrument_link.h"
 #include "settings/meas_set_data.h"
 #include "settings/model_info.h"
@@ -83,6 +84,18 @@ struct CaptureOptions {
     std::string Model;
     std::string Summary;
     int ReconnectSeconds = -1; // -1: as configured
+    bool NoSetup = false;
+};
+
+#ifndef VX_VERSION
+#define VX_VERSION "0.0.0"
+#endif
+
+// The reading of the instrument's conditions at Start, told on stderr beside the other notes.
+class CStderrProgress final : public IProgressWindow {
+public:
+    void ShowProgress(const std::string& text) override { std::cerr << text << std::endl; }
+    void CloseProgress() override { }
 };
 
 // Prints each recorded row; counts them so trigger captures can end at a count.
@@ -185,6 +198,8 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     connection.LoadConfig(config);
     if (options.ReconnectSeconds >= 0)
         config.ReconnectSeconds = options.ReconnectSeconds;
+    if (options.NoSetup)
+        config.SaveSetup = 0;
     // The model: --model, else the simulator's, else the configuration's, else the instrument's own.
     MeasSetData data;
     if (const int status = connection.ResolveModelOrIdentify(options.Model, link, config.ModelCode); status != 0)
@@ -197,6 +212,9 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     controller.Destination = options.Workbook.empty() ? SaveTarget::File : SaveTarget::Excel;
     controller.FilePath = options.Output;
     controller.WorkbookPath = options.Workbook;
+    CStderrProgress setupProgress;
+    controller.Program = std::string("vx6207-cli ") + VX_VERSION;
+    controller.SetupProgress = &setupProgress;
     controller.IntervalSec = options.IntervalSec;
     controller.Count = options.Count;
     controller.ChannelNo = options.Channel > 0 ? options.Channel : 1;
@@ -292,6 +310,8 @@ const CCliRegistration kCapture(
         sub.add_option("--reconnect", options->ReconnectSeconds,
                "Seconds to keep trying a lost link before the capture ends (0: end at once, up to 86400)")
             ->check(CLI::Range(0, kMaxReconnectSeconds));
+        sub.add_flag("--no-setup", options->NoSetup,
+            "Keep no record of the instrument's conditions and of the run beside the result file");
         sub.add_option("--model", options->Model,
             "Model code or name; without it the configured model, else the instrument's own");
         return [connection, options] { return RunCapture(*connection, *options); };

@@ -6,6 +6,7 @@
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
 #include "commands/communicate_meas_data.h"
+#include "host/zero_adjust_run.h" // kFailedToLoadSettings
 #include "link/instrument_link.h"
 #include "settings/file_manager.h"
 #include "settings/model_info.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kFailedToLoadSettings = "Failed to load settings.";
 constexpr const char* kFileName = "file";
 constexpr const char* kInstrumentName = "instrument";
 constexpr int kExitDiffer = 1;

@@ -170,7 +170,7 @@ bool CCommunicateMeasData::WriteAll(MeasSetData record)
     return true;
 }
 
-bool CCommunicateMeasData::ReadAll(MeasSetData& record)
+bool CCommunicateMeasData::ReadAll(MeasSetData& record, bool sendable)
 {
     *m_working = record;
     const CProgressScope progress(*this, false);
@@ -181,7 +181,7 @@ bool CCommunicateMeasData::ReadAll(MeasSetData& record)
     else if (ok)
         ok = Run(FrontList(m_working->ModelCode), EOperation::Read);
     // What was read must be a record that can be sent back: the same check as before a write.
-    ok = ok && ValidateMeasSetData(*m_working);
+    ok = ok && (!sendable || ValidateMeasSetData(*m_working));
     if (!ok) {
         (void)Run(kAbort, EOperation::Send, true); // stops whatever the instrument was doing and closes the link
         EndTransfer();

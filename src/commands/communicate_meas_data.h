@@ -29,8 +29,10 @@ public:
     // Validates and sends the record: the MUX lists when its MuxOn is set, else the front list.
     [[nodiscard]] bool WriteAll(MeasSetData record);
     // Reads the instrument's settings (MUX or front, as the instrument has it selected) into the
-    // record; a failure leaves the record untouched and the link closed.
-    [[nodiscard]] bool ReadAll(MeasSetData& record);
+    // record; a failure leaves the record untouched and the link closed. What is read must be a
+    // record that could be sent back, unless `sendable` is false: a record of what the instrument
+    // holds keeps a state its own panel allowed (a comparator under auto range) as it is.
+    [[nodiscard]] bool ReadAll(MeasSetData& record, bool sendable = true);
     // ":MUX:VAR:SET:END" when the link is still open, then disconnect.
     void EndTransfer();
 

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "commands/meas_commands.h"
+#include "host/setup_snapshot.h"
+#include "host/zero_adjust_run.h" // kFailedToLoadSettings
 #include "link/identification.h"
 #include "link/instrument_link.h"
 #include "settings/file_io.h"
@@ -67,7 +69,7 @@ ConnectCheck CMeasController::CheckConnection()
     std::string maker;
     std::string& model = m_model;
     bool supported = false;
-    if (!Identify(m_link, maker, model, m_serial, supported)) {
+    if (!Identify(m_link, maker, model, m_serial, supported, &m_idn)) {
         m_link.IsOpen = 0;
         // The same causes as the identification and the port search give (echo, line end, silence).
         m_statusText = WithConnectCause("No response.", m_link);
@@ -196,15 +198,47 @@ int32_t CMeasController::ReplyTimeoutMs() const
     return std::max(kMinimumMs, 2 * steps * (readings * kReadingMs[speed] + delay) + 1000);
 }
 
+std::string CMeasController::ResultPath() const
+{
+    if (Destination == SaveTarget::File)
+        return FilePath;
+    if (!WorkbookPath.empty())
+        return WorkbookPath;
+    const size_t dot = FilePath.rfind('.');
+    return (dot == std::string::npos ? FilePath : FilePath.substr(0, dot)) + ".xlsx";
+}
+
+bool CMeasController::SaveSetup(const MeasSetData& before)
+{
+    CloseLink();
+    const std::time_t start = std::time(nullptr);
+    const std::string result = ResultPath();
+    const std::string name = result.substr(result.find_last_of("/\\") + 1); // npos + 1 is 0: no folder
+    RunFacts facts { m_idn, m_model, m_serial, Program, name, Method, IntervalSec, Count, "FRONT" };
+    if (m_data.MuxOn)
+        facts.Channel = m_data.MuxScan ? "SCAN" : FormatC("%d", static_cast<int>(ChannelNo));
+    MeasSetData base = before;
+    base.ModelCode = m_config.ModelCode; // the model the connection check found
+    std::string problem;
+    switch (SaveSetupSnapshot(
+        result, start, base, RunKeys(facts, m_link, m_config, start), m_link, m_prompt, SetupProgress, problem)) {
+    case SnapshotResult::Saved:
+        return true;
+    case SnapshotResult::ReadFailed:
+        m_prompt.ShowMessage(kFailedToLoadSettings);
+        return false;
+    case SnapshotResult::WriteFailed:
+        break;
+    }
+    m_prompt.ShowMessage(problem.empty() ? std::string(kFailedToSaveData) : kFailedToSaveData + ("\n" + problem));
+    return false;
+}
+
 bool CMeasController::OpenRecorder()
 {
     m_recorder.reset();
     const int steps = std::max<int>(1, static_cast<int>(WorkerChannels().size()));
-    std::string workbook = WorkbookPath;
-    if (workbook.empty()) {
-        const size_t dot = FilePath.rfind('.');
-        workbook = (dot == std::string::npos ? FilePath : FilePath.substr(0, dot)) + ".xlsx";
-    }
+    const std::string workbook = Destination == SaveTarget::Excel ? ResultPath() : std::string();
     m_recorder
         = CreateRecorder(Destination, m_data.MuxOn != 0, m_data.MuxScan != 0, m_config, steps, m_prompt, workbook);
     return m_recorder->Open(Destination == SaveTarget::Excel ? m_serial : FilePath);
@@ -223,7 +257,20 @@ StartResult CMeasController::Start()
     IntervalSec = std::floor(std::clamp(IntervalSec, 0.0, 3600.0) * 10.0 + 1e-9) / 10.0;
     Count = std::max(Count, 1);
     StartResult result = StartResult::Failed;
-    if (CheckConnection() != ConnectCheck::Connected) {
+    // The record as it was before the connection check set the MUX state it found: what the
+    // instrument does not report in the conditions' read keeps the application's values.
+    const MeasSetData before = m_data;
+    ConnectCheck check = CheckConnection();
+    // The conditions are read over a link of their own; the run connects again after them.
+    if (check == ConnectCheck::Connected && m_config.SaveSetup != 0) {
+        if (!SaveSetup(before))
+            result = StartResult::SetupFailed;
+        else
+            check = CheckConnection();
+    }
+    if (result == StartResult::SetupFailed) {
+        CloseLink();
+    } else if (check != ConnectCheck::Connected) {
         CloseLink();
         m_prompt.ShowMessage(m_statusText);
     } else {

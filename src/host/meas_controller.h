@@ -14,9 +14,10 @@
 #include "settings/user_prompt.h"
 
 class CInstrumentLink;
+class IProgressWindow;
 
 // Outcome of Start.
-enum class StartResult { Started, Failed, RecorderFailed };
+enum class StartResult { Started, Failed, RecorderFailed, SetupFailed };
 
 // Outcome of the connection check.
 enum class ConnectCheck {
@@ -79,6 +80,10 @@ public:
     int32_t RecordLimit = 0;
     // Where the rows of the last run are, once it has stopped: the file, or a workbook's journal.
     std::string KeptIn;
+    // The program's name and version, for the record of a run kept beside its result file, and
+    // the window that shows the instrument's conditions being read for it (none: not shown).
+    std::string Program;
+    IProgressWindow* SetupProgress = nullptr;
 
 private:
     // The worker's configuration from the operator's choices and the settings.
@@ -87,6 +92,11 @@ private:
     // Reads the enabled channels and the scan settings into config; false when the MUX cannot be used.
     [[nodiscard]] bool PrepareMux(CMeasThreadConfig& config);
     [[nodiscard]] bool OpenRecorder();
+    // The result file of the run: the text file, or the workbook.
+    [[nodiscard]] std::string ResultPath() const;
+    // Keeps the instrument's conditions and the run's description beside the result file; false
+    // (the operator told) when they cannot be read or written. Closes the link.
+    [[nodiscard]] bool SaveSetup(const MeasSetData& before);
     void RecordCurrent(int number);
     // A row was refused: the acquisition stops and the operator is told why, once.
     void ReportRefusedRow();
@@ -128,6 +138,7 @@ private:
     bool m_saveFailureTold = false; // a refused row was told: Stop does not tell it again
     int m_rowsRecorded = 0;
     std::string m_serial;
+    std::string m_idn;
     std::string m_model;
     std::string m_statusText;
     std::string m_channelJudgeText = "---";

@@ -69,6 +69,11 @@ std::string TransferTextOf(int32_t model)
     return "Transferring settings to " + ModelFamilyName(model) + "....";
 }
 
+std::string CapturingTextOf(int32_t model)
+{
+    return "Capturing settings from " + ModelFamilyName(model) + "....";
+}
+
 bool TransferStartupSettings(const MeasSetData& data, int32_t configuredModel, CInstrumentLink& link,
     IUserPrompt& prompt, IProgressWindow& progress)
 {

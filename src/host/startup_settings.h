@@ -41,8 +41,9 @@ enum class StartupSource { Defaults, Autosave, CommandLine, CommandLineNoModel }
 bool TransferStartupSettings(const MeasSetData& data, int32_t configuredModel, CInstrumentLink& link,
     IUserPrompt& prompt, IProgressWindow& progress);
 
-// The progress text of a transfer to a model.
+// The progress text of a transfer to a model, and of a read from it.
 [[nodiscard]] std::string TransferTextOf(int32_t model);
+[[nodiscard]] std::string CapturingTextOf(int32_t model);
 
 // Writes the conditions to the autosave file; tells the operator when it cannot.
 bool SaveStartupSettings(const CSettingData& config, const MeasSetData& data, IUserPrompt& prompt);

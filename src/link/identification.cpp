@@ -105,7 +105,8 @@ void EnumeratePorts(CInstrumentLink& link, IPortSource& source, std::string pref
     }
 }
 
-bool Identify(CInstrumentLink& link, std::string& maker, std::string& model, std::string& serial, bool& supported)
+bool Identify(CInstrumentLink& link, std::string& maker, std::string& model, std::string& serial, bool& supported,
+    std::string* whole)
 {
     if (link.IsOpen)
         (void)link.SendBareLine(); // wakes an instrument that holds a half line; it ignores the empty line
@@ -113,6 +114,8 @@ bool Identify(CInstrumentLink& link, std::string& maker, std::string& model, std
     bool timedOut = true;
     if (link.SendCommand(kIdentityQuery))
         reply = link.ReceiveReply(timedOut, kIdentifyTimeoutMs);
+    if (whole != nullptr)
+        *whole = reply;
     if (!link.IsOpen)
         return false; // the open already told why
     if (timedOut)

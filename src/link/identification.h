@@ -29,9 +29,9 @@ void EnumeratePorts(CInstrumentLink& link, IPortSource& source, std::string pref
 
 // Asks the instrument for its identity ("*idn?"). True when the maker field is the maker's name;
 // `supported` tells whether the model is one of the known models. Otherwise the link's LastFault
-// tells why.
-[[nodiscard]] bool Identify(
-    CInstrumentLink& link, std::string& maker, std::string& model, std::string& serial, bool& supported);
+// tells why. `whole`, when given, receives the reply as it came.
+[[nodiscard]] bool Identify(CInstrumentLink& link, std::string& maker, std::string& model, std::string& serial,
+    bool& supported, std::string* whole = nullptr);
 
 // Tries each probe baud rate on the port until the maker answers; the port is closed afterwards.
 [[nodiscard]] bool ProbePort(

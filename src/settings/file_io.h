@@ -22,6 +22,7 @@ void KeepOwnerAndMode(int fd, const struct stat& replaced);
 [[nodiscard]] long ProcessId();
 // Local time of a moment, thread-safe.
 [[nodiscard]] std::tm LocalTimeOf(std::time_t moment);
+[[nodiscard]] std::tm UtcTimeOf(std::time_t moment);
 // The running executable's full path; empty when the system does not tell.
 [[nodiscard]] std::string ExecutablePath();
 // The data folder of an installed copy run from `executableFolder`, created as needed; empty when

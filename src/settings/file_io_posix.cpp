@@ -54,6 +54,13 @@ std::tm LocalTimeOf(std::time_t moment)
     return local;
 }
 
+std::tm UtcTimeOf(std::time_t moment)
+{
+    std::tm utc {};
+    (void)gmtime_r(&moment, &utc);
+    return utc;
+}
+
 std::string ExecutablePath()
 {
     std::error_code error;

@@ -117,6 +117,13 @@ std::tm LocalTimeOf(std::time_t moment)
     return local;
 }
 
+std::tm UtcTimeOf(std::time_t moment)
+{
+    std::tm utc {};
+    (void)gmtime_s(&utc, &moment);
+    return utc;
+}
+
 std::string ExecutablePath()
 {
     std::wstring path(MAX_PATH, L'\0');

@@ -133,6 +133,7 @@ void CSettingData::Load()
     SaveMuxJudge = Flag(ReadInt(ini, "SAVE", "SaveMuxJudge", 0, LoadWarnings));
     SaveTemp = Flag(ReadInt(ini, "SAVE", "SaveTemp", 0, LoadWarnings));
     NewFilePerRun = Flag(ReadInt(ini, "SAVE", "NewFilePerRun", 0, LoadWarnings));
+    SaveSetup = Flag(ReadInt(ini, "SAVE", "SaveSetup", 1, LoadWarnings));
     FilterEnable = Flag(ReadInt(ini, "FILTER", "FilterEnable", 0, LoadWarnings));
     FilterTime = ReadInt(ini, "FILTER", "FilterTime", 100, LoadWarnings);
     CsvEnable = ReadInt(ini, "FILE_TYPE", "CsvEnable", 0, LoadWarnings);
@@ -198,6 +199,7 @@ bool CSettingData::Save(IUserPrompt& prompt)
         SetInt(ini, "SAVE", "SaveMuxJudge", SaveMuxJudge);
         SetInt(ini, "SAVE", "SaveTemp", SaveTemp);
         SetInt(ini, "SAVE", "NewFilePerRun", NewFilePerRun);
+        SetInt(ini, "SAVE", "SaveSetup", SaveSetup);
         SetInt(ini, "FILTER", "FilterEnable", FilterEnable);
         SetInt(ini, "FILTER", "FilterTime", FilterTime);
         SetInt(ini, "FILE_TYPE", "Decimal", Decimal);

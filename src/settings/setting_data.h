@@ -54,6 +54,7 @@ public:
     int32_t SaveMuxJudge = 0;
     int32_t SaveTemp = 0;
     int32_t NewFilePerRun = 0; // each Start proposes a fresh dated file instead of appending
+    int32_t SaveSetup = 1; // each Start keeps the instrument's conditions beside the result file
     int32_t FilterEnable = 0;
     int32_t FilterTime = 100;
     int32_t CsvEnable = 0;

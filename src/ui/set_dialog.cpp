@@ -22,6 +22,7 @@ namespace {
 constexpr int kNewFilePerRunId = 1050; // beyond the ids of the capture settings' own controls
 constexpr int kReconnectId = 1051;
 constexpr int kTimeMsId = 1052;
+constexpr int kSaveSetupId = 1053;
 
 QGroupBox* Group(QWidget* parent, int id, const char* caption)
 {
@@ -52,6 +53,7 @@ CSetDialog::CSetDialog(const CSettingData& values, CInstrumentLink& link, IUserP
     layout->addWidget(BuildFormat());
     layout->addWidget(BuildFilter());
     layout->addWidget(AddCheck(kNewFilePerRunId, "New file at each Start", values.NewFilePerRun));
+    layout->addWidget(AddCheck(kSaveSetupId, "Save the measurement conditions with the results", values.SaveSetup));
     layout->addWidget(BuildReconnect());
     BuildHiddenPortLists();
     layout->addWidget(AddOkCancel(this, true));
@@ -200,6 +202,7 @@ void CSetDialog::accept()
     m_values.SaveMuxJudge = checked(1009);
     m_values.SaveTemp = checked(1010);
     m_values.NewFilePerRun = checked(kNewFilePerRunId);
+    m_values.SaveSetup = checked(kSaveSetupId);
     m_values.ReconnectSeconds = reconnect;
     m_values.FilterTime = filterTime;
     m_values.Decimal = m_decimal->currentIndex();

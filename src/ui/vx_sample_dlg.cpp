@@ -48,6 +48,7 @@ CVxSampleDlg::CVxSampleDlg(CSettingData config, MeasSetData& data, CInstrumentLi
     , m_timers(new CQtTimerService(this))
 {
     m_controller = std::make_unique<CMeasController>(m_config, m_data, m_link, m_prompt, *this, *m_timers, *m_notify);
+    m_controller->Program = std::string("VX6207App ") + kVersionString;
     // Both handlers run on the GUI thread: worker messages arrive queued, timers fire here.
     m_notify->SetHandler([this](const NotifyMessage& message) { m_controller->HandleMessage(message); });
     m_timers->SetHandler([this](int id) { m_controller->OnTimer(id); });
@@ -187,7 +188,8 @@ void CVxSampleDlg::showEvent(QShowEvent* event)
 
 void CVxSampleDlg::closeEvent(QCloseEvent* event)
 {
-    if (m_controller->WorkerExists()) {
+    // While Start reads the conditions no worker exists yet, but the run is under way all the same.
+    if (m_starting || m_controller->WorkerExists()) {
         event->ignore();
         m_prompt.ShowMessage(kNotDuringMeasurement);
         return;
@@ -254,7 +256,9 @@ void CVxSampleDlg::ShowMembers()
 
 void CVxSampleDlg::OnStart()
 {
-    if (m_controller->WorkerExists() || !ReadControls())
+    // The progress window of the conditions' read paints while Start runs: a second press then
+    // must not start again.
+    if (m_starting || m_controller->WorkerExists() || !ReadControls())
         return;
     if (m_config.NewFilePerRun != 0) {
         CMeasController& c = *m_controller;
@@ -273,7 +277,14 @@ void CVxSampleDlg::OnStart()
     const int64_t asked = c.RecordLimit > 0 ? c.RecordLimit : c.Method == CaptureMethod::Interval ? c.Count : 0;
     m_runStatus.Start(m_statusClock.elapsed(), asked);
     m_statusTick->start();
-    (void)m_controller->Start(); // it shows its messages and sets the window's state
+    {
+        CMessDlg progress(this);
+        m_starting = true;
+        m_controller->SetupProgress = &progress;
+        (void)m_controller->Start(); // it shows its messages and sets the window's state
+        m_controller->SetupProgress = nullptr;
+        m_starting = false;
+    }
     if (!m_controller->WorkerExists()) {
         m_runStatus.Stopped(m_statusClock.elapsed());
         m_statusTick->stop();

@@ -168,6 +168,7 @@ private:
     int32_t m_configuredModel = -1; // set when the run uses another model than the configured one
     int32_t m_runModel = 0;
     bool m_tornDown = false;
+    bool m_starting = false; // Start runs (the conditions are read under a progress window)
     int m_rowsRecorded = 0;
     bool m_fieldShowsWorkbook = false; // the path field holds the workbook's name, not the text file's
 

@@ -17,11 +17,6 @@ std::string CompareButtonCaption(int32_t model)
     return "Compare with " + ModelFamilyName(model);
 }
 
-std::string CapturingTextOf(int32_t model)
-{
-    return "Capturing settings from " + ModelFamilyName(model) + "....";
-}
-
 MeasSetData BuildSettingsBlock(
     int32_t model, int32_t muxSelected, const MeasSetData& muxPortion, const FrontSetData& front)
 {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/startup_settings.h" // CapturingTextOf, the progress text of a read
 #include "settings/meas_set_data.h"
 
 inline constexpr const char* kMeasSetTitle = "Measurement Settings";
@@ -17,7 +18,6 @@ inline constexpr const char* kFailedToSavePanel = "Failed to save panel informat
 [[nodiscard]] std::string SendButtonCaption(int32_t model);
 // "Compare with VX6207": lists what differs between the pages and the instrument.
 [[nodiscard]] std::string CompareButtonCaption(int32_t model);
-[[nodiscard]] std::string CapturingTextOf(int32_t model);
 
 // The whole record of the dialog: the model and page choice, the MUX page's portion (every field
 // from MuxScan to Channels4Wire) and the front page's. The over-range error output and the current

@@ -109,7 +109,7 @@ def case_capture_exit_status():
     with Simulator("--model", "VX6207", "--close-after", "12") as sim:
         path = os.path.join(WORK, "lost.csv")
         rc, out, err = run("capture", "--lan", sim.address, "--model", "VX6207", "--interval", "0", "--count", "50",
-                           "-o", path)
+                           "--no-setup", "-o", path)  # the line count is that of a run alone
         kept = len(lines(path)) - 1
         expect(rc == 1 and kept >= 1 and f"{kept} row(s) kept in {path}." in err
                and "Failed to capture measurement results.\nThe connection was closed by the instrument." in err,
@@ -118,7 +118,8 @@ def case_capture_exit_status():
         rc, out, err = run("capture", "--lan", sim.address, "--interval", "0", "--count", "5",
                            "-o", os.path.join(WORK, "garbled.csv"))
         expect(rc == 1 and out == "" and "0 row(s) kept." in err, f"garbled replies: {rc} {out} {err}")
-    rc, _, err = run("capture", "--simulate=VX6207", "--count", "3", "-o", "/dev/full")
+    # Without the conditions' record, which would be written beside the device.
+    rc, _, err = run("capture", "--simulate=VX6207", "--count", "3", "--no-setup", "-o", "/dev/full")
     expect(rc == 1 and err.count("Failed to save data.") == 1 and "/dev/full: the disk is full" in err,
            f"full disk: {rc} {err}")
 

@@ -98,7 +98,8 @@ def case_causes():
         expect(rc == 2 and cause in err, f"--config {config}: {rc} {err}")
     rc, _, err = run("capture", "--simulate=VX6207", "--count", "1", "--xlsx", folder)
     expect(rc == 1 and f"{folder}: is a folder" in err and not os.path.exists(folder + "-2"), f"--xlsx folder: {rc} {err}")
-    rc, _, err = run("capture", "--simulate=VX6207", "--count", "1", "-o", os.path.join(WORK, "no", "such.csv"))
+    rc, _, err = run("capture", "--simulate=VX6207", "--count", "1", "--no-setup", "-o",  # the recorder's own message
+                     os.path.join(WORK, "no", "such.csv"))
     expect(rc == 1 and "Failed to open file.\n" in err and "such.csv: no such file or folder" in err,
            f"no such folder: {rc} {err}")
     bad = os.path.join(WORK, "bad-line.vxf")
@@ -122,8 +123,8 @@ def case_full_disk_workbook():
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (6000, 6000))
 
-    process = subprocess.run([CLI, "capture", "--simulate=VX6207", "--interval", "0", "--count", "100000", "--xlsx",
-                              book], capture_output=True, text=True, timeout=120, preexec_fn=small_files)
+    process = subprocess.run([CLI, "capture", "--simulate=VX6207", "--interval", "0", "--count", "100000", "--no-setup",
+                              "--xlsx", book], capture_output=True, text=True, timeout=120, preexec_fn=small_files)
     err = process.stderr
     printed = process.stdout.count("\n")
     expect(process.returncode == 1 and err.count("Failed to save data.") == 1 and "[ERROR]" not in err

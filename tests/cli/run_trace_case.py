@@ -1,12 +1,15 @@
 """vx6207-cli cases that trace a run: millisecond time stamps, the conditions left beside the result file,
 and the comparison of settings. Usage: run_trace_case.py CLI SIM CASE"""
+import configparser
 import datetime
+import glob
 import os
 import re
+import subprocess
 
 import openpyxl
 
-from run_cli_case import WORK, Simulator, expect, lines, run, run_case
+from run_cli_case import CLI, WORK, Simulator, expect, lines, run, run_case
 
 # Changes to a model's default settings file that make a rich set of front conditions: a fixed
 # range with the comparator, averaging, a delay, a speed, temperature correction and beeps.
@@ -87,6 +90,101 @@ def case_diff():
     for args in (["diff"], ["diff", mux, other, bad]):
         rc, _, err = run(*args)
         expect(rc == 2, f"{args} is a usage error: {rc} {err}")
+
+
+def setup_files(result):
+    """The conditions kept beside a result file, as (settings files, run descriptions)."""
+    stem = os.path.splitext(result)[0]
+    found = sorted(glob.glob(glob.escape(stem) + ".setup-*"))
+    for path in found:
+        expect(re.fullmatch(r"\.setup-\d{8}-\d{6}(-\d+)?\.(vxf|ini)", path[len(stem):]), f"setup file name {path}")
+    return [p for p in found if p.endswith(".vxf")], [p for p in found if p.endswith(".ini")]
+
+
+def case_setup():
+    rich = settings_file("setup-rich.vxf", "8", RICH_FRONT)
+    with Simulator("--model", "VX6207", "--serial", "654321") as sim:
+        rc, _, err = run("write-settings", rich, "--lan", sim.address, "--model", "8")
+        expect(rc == 0, f"write-settings: {rc} {err}")
+        result = os.path.join(WORK, "run.csv")
+        rc, _, err = run("capture", "--lan", sim.address, "--model", "8", "--interval", "0", "--count", "2",
+                         "-o", result)
+        expect(rc == 0 and "Capturing settings from VX6207...." in err, f"capture: {rc} {err}")
+        vxf, ini = setup_files(result)
+        expect(len(vxf) == 1 and len(ini) == 1 and vxf[0][:-4] == ini[0][:-4], f"one snapshot: {vxf} {ini}")
+        # The conditions read are the file sent, item by item, and load as any settings file.
+        rc, out, err = run("diff", rich, vxf[0])
+        expect(rc == 0 and out == "", f"the snapshot holds the conditions sent: {rc} {out} {err}")
+        rc, _, err = run("resave", vxf[0], "-o", os.path.join(WORK, "resaved.vxf"), "--model", "8")
+        expect(rc == 0, f"resave of the snapshot: {rc} {err}")
+        expect(open(ini[0], "rb").read().endswith(b"\r\n"), "the description has CR LF lines")
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.optionxform = str
+        parser.read(ini[0], encoding="utf-8")
+        described = dict(parser["RUN"])
+        host, port = sim.address.split(":")
+        expected = {"Model": "VX6207", "Serial": "654321", "Interface": "LAN", "Address": host, "Port": port,
+                    "Result": "run.csv", "Method": "Interval", "Interval": "0.0", "Count": "2", "Channel": "FRONT",
+                    "SaveTime": "1", "SaveTimeMs": "0", "Separator": "0", "Decimal": "0"}
+        expect(all(described.get(k) == v for k, v in expected.items()), f"[RUN] {described}")
+        expect(described["Idn"].startswith("ZORVI,VX6207,654321,"), f"Idn {described['Idn']}")
+        expect(re.fullmatch(r"vx6207-cli \d+\.\d+\.\d+", described["Program"]), f"Program {described['Program']}")
+        start = datetime.datetime.fromisoformat(described["Start"])
+        expect(start.utcoffset() is not None and ini[0].endswith(start.strftime(".setup-%Y%m%d-%H%M%S.ini")),
+               f"Start {described['Start']} names the files {ini[0]}")
+
+        # The start is local time with its offset, whatever the zone (west of Greenwich: negative).
+        zoned = os.path.join(WORK, "zoned.csv")
+        result_zoned = subprocess.run([CLI, "capture", "--lan", sim.address, "--model", "8", "--interval", "0",
+                                       "--count", "1", "-o", zoned], capture_output=True, text=True, timeout=120,
+                                      env={**os.environ, "TZ": "XYZ+3:30"})
+        expect(result_zoned.returncode == 0, f"zoned capture: {result_zoned.stderr}")
+        zoned_ini = setup_files(zoned)[1][0]
+        zoned_parser = configparser.ConfigParser(interpolation=None)
+        zoned_parser.read(zoned_ini, encoding="utf-8")
+        zoned_start = zoned_parser["RUN"]["Start"]
+        expect(zoned_start.endswith("-03:30") and zoned_ini.endswith(
+            datetime.datetime.fromisoformat(zoned_start).strftime(".setup-%Y%m%d-%H%M%S.ini")),
+            f"zoned start {zoned_start} {zoned_ini}")
+
+        # A workbook gets its own snapshot beside it, even in the same second as the text file's;
+        # --no-setup keeps none.
+        book = os.path.join(WORK, "run.xlsx")
+        rc, _, err = run("capture", "--lan", sim.address, "--model", "8", "--interval", "0", "--count", "1",
+                         "--xlsx", book)
+        expect(rc == 0 and len(setup_files(book)[1]) == 2 and setup_files(result)[0][0] == vxf[0],
+               f"workbook snapshot: {rc} {err}")
+        plain = os.path.join(WORK, "plain.csv")
+        rc, _, err = run("capture", "--lan", sim.address, "--model", "8", "--interval", "0", "--count", "1",
+                         "--no-setup", "-o", plain)
+        expect(rc == 0 and setup_files(plain) == ([], []) and "Capturing settings" not in err,
+               f"--no-setup: {rc} {err}")
+
+        # Conditions that cannot be written stop the Start: no rows, no result file.
+        lost = os.path.join(WORK, "no-such-folder", "run.csv")
+        rc, _, err = run("capture", "--lan", sim.address, "--model", "8", "--interval", "0", "--count", "1",
+                         "-o", lost)
+        expect(rc == 1 and "Failed to save data.\n" in err and "no such file or folder" in err
+               and not os.path.exists(os.path.dirname(lost)),
+               f"unwritable conditions: {rc} {err}")
+
+    # A state the instrument's own panel allows but the settings pages refuse (a comparator under
+    # auto range) is recorded as it is.
+    with Simulator("--model", "VX6207", "--channel-limits", "0=0.5:1.5") as sim:
+        panel = os.path.join(WORK, "panel.csv")
+        rc, _, err = run("capture", "--lan", sim.address, "--model", "8", "--interval", "0", "--count", "1",
+                         "-o", panel)
+        kept = setup_files(panel)[0]
+        expect(rc == 0 and len(kept) == 1 and b"\r\nAUTO_RANGE,1\r\n" in open(kept[0], "rb").read()
+               and b"\r\nCOMP,1,0,1500000000,500000000\r\n" in open(kept[0], "rb").read(), f"panel state: {rc} {err}")
+
+    # Conditions that cannot be read stop the Start too, before a result file exists.
+    with Simulator("--model", "VX6207", "--drop-reply", ":SAMPle:RATE?") as sim:
+        unread = os.path.join(WORK, "unread.csv")
+        rc, _, err = run("capture", "--lan", sim.address, "--model", "8", "--interval", "0", "--count", "1",
+                         "-o", unread)
+        expect(rc == 1 and "Failed to load settings." in err and "Failed to start" not in err, f"unread: {rc} {err}")
+        expect(not os.path.exists(unread) and setup_files(unread) == ([], []), "nothing recorded when unread")
 
 
 def case_time_ms():

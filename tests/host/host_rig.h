@@ -73,6 +73,9 @@ public:
         Config.ModelCode = ModelCodeOfName(simOptions.Model);
         Config.SaveDate = 0;
         Config.SaveTime = 0;
+        // The conditions kept beside the result file are tested on their own (the command line's
+        // trace cases, the main window): these runs count the lines a run alone sends.
+        Config.SaveSetup = 0;
         InitMeasSetData(Data, Config.ModelCode);
         Controller = std::make_unique<CMeasController>(Config, Data, Link, Prompt, Sink, Host, Host);
         Controller->FilePath = Folder + "/results.csv";

@@ -50,6 +50,7 @@ TEST(SettingData, AMissingOrCorruptFileGivesTheDefaults)
         EXPECT_EQ(config.LanPort, 23);
         EXPECT_EQ(config.LanIPAddr, 3232235521U);
         EXPECT_EQ(config.SaveTimeMs, 0);
+        EXPECT_EQ(config.SaveSetup, 1);
         EXPECT_EQ(config.LanIPOctets, (std::array<int32_t, 4> { 192, 168, 0, 1 }));
         EXPECT_EQ(config.SaveDataIndex + config.SaveDate + config.SaveTime + config.SaveJudge, 4);
         EXPECT_EQ(config.SaveMuxJudge + config.SaveTemp + config.FilterEnable + config.NewFilePerRun, 0);
@@ -130,6 +131,7 @@ TEST(SettingData, SaveAndLoadRoundTripWithTheAddressAsASignedNumber)
     config.LanPort = 5025;
     config.SaveTemp = 1;
     config.SaveTimeMs = 1;
+    config.SaveSetup = 0;
     config.NewFilePerRun = 1;
     config.FilterEnable = 1;
     config.FilterTime = 250;
@@ -156,6 +158,7 @@ TEST(SettingData, SaveAndLoadRoundTripWithTheAddressAsASignedNumber)
     EXPECT_EQ(loaded.LanPort, 5025);
     EXPECT_EQ(loaded.SaveTemp, 1);
     EXPECT_EQ(loaded.SaveTimeMs, 1);
+    EXPECT_EQ(loaded.SaveSetup, 0);
     EXPECT_EQ(loaded.NewFilePerRun, 1);
     EXPECT_EQ(loaded.FilterTime, 250);
     EXPECT_EQ(loaded.Decimal, 1);

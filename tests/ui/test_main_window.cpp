@@ -1,8 +1,13 @@
 // The main window end to end against the in-process simulator: captures, keys, closing, the
 // enable rules, a recording failure during a message box, and pictures of its look.
 #include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QSettings>
 #include <QThread>
 #include <filesystem>
+
+#include "ui/small_dialogs.h"
 
 #include "window_rig.h"
 
@@ -17,6 +22,22 @@ RigOptions FrontOptions(int32_t method)
     options.Method = method;
     return options;
 }
+
+// The texts of every progress window shown while it lives.
+class CProgressTexts final : public QObject {
+public:
+    CProgressTexts() { qApp->installEventFilter(this); }
+    ~CProgressTexts() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<CMessDlg*>(watched) != nullptr) {
+            for (const QLabel* label : static_cast<QWidget*>(watched)->findChildren<QLabel*>())
+                Texts << label->text();
+        }
+        return false;
+    }
+    QStringList Texts;
+};
 
 } // namespace
 
@@ -74,12 +95,23 @@ void TestMainWindow::idleWindowShowsTheModelAndTheChannelList()
 
 void TestMainWindow::anIntervalRunOfThreeEndsByItself()
 {
-    CWindowRig rig(FrontOptions(0));
+    RigOptions options = FrontOptions(0);
+    options.Configure = [](CSettingData& config) { config.SaveSetup = 1; };
+    CWindowRig rig(options);
     rig.Click(1016);
     QVERIFY(rig.Control<QRadioButton>(1016)->isChecked());
     rig.SetEdit(1018, "0.0");
     rig.SetEdit(1019, "3");
+    CProgressTexts progress;
     rig.Click(1006);
+    // The instrument's conditions were read under the progress window and kept beside the file.
+    QVERIFY2(progress.Texts.contains("Capturing settings from VX6207...."), qPrintable(progress.Texts.join('|')));
+    const QFileInfo result(QString::fromStdString(rig.Window->Controller().FilePath));
+    const QStringList kept = result.dir().entryList({ result.completeBaseName() + ".setup-*" }, QDir::Files);
+    QCOMPARE(kept.size(), 2);
+    const QSettings run(result.dir().filePath(kept.filter(".ini").value(0)), QSettings::IniFormat);
+    QVERIFY(run.value("RUN/Program").toString().startsWith("VX6207App "));
+    QCOMPARE(run.value("RUN/Serial").toString(), QString("123456"));
     QVERIFY(rig.Window->Controller().WorkerExists());
     QCOMPARE(rig.Window->State(), MainWindowState::Measuring);
     QVERIFY(!rig.Control(1006)->isEnabled());

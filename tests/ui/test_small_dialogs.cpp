@@ -102,6 +102,9 @@ void TestSmallDialogs::captureSettingsCheckTheFilterTimeBeforeChangingThePort()
     QVERIFY(!Child<QCheckBox>(dialog, 1052)->isEnabled());
     Child<QCheckBox>(dialog, 1003)->setChecked(true);
     QVERIFY(Child<QCheckBox>(dialog, 1052)->isEnabled());
+    QCOMPARE(Child<QCheckBox>(dialog, 1053)->text(), QString("Save the measurement conditions with the results"));
+    QVERIFY(Child<QCheckBox>(dialog, 1053)->isChecked()); // on by default
+    Child<QCheckBox>(dialog, 1053)->setChecked(false);
     const struct {
         const char* Filter;
         const char* Reconnect;
@@ -123,6 +126,7 @@ void TestSmallDialogs::captureSettingsCheckTheFilterTimeBeforeChangingThePort()
     QCOMPARE(dialog.Values().ReconnectSeconds, 60);
     QCOMPARE(dialog.Values().NewFilePerRun, 1);
     QCOMPARE(dialog.Values().SaveTimeMs, 1);
+    QCOMPARE(dialog.Values().SaveSetup, 0);
     QCOMPARE(dialog.Values().ComNo, std::string("/dev/ttyUSB0"));
     QCOMPARE(dialog.Values().BaudRate, 9600); // 4800 is not offered
     QCOMPARE(dialog.Values().SaveDate, 0);

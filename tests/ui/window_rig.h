@@ -123,6 +123,7 @@ public:
         config.ModelCode = ModelCodeOfName(options.Sim.Model);
         config.SaveDate = 0;
         config.SaveTime = 0;
+        config.SaveSetup = 0; // on where a test is about the conditions kept at Start
         config.FileDir = Folder().toStdString();
         config.LogType = options.Method;
         config.LogLimit = 3;

@@ -1,0 +1,24 @@
+#include "settings/ini_section.h"
+
+#include <algorithm>
+
+#include <SimpleIni.h>
+
+#include "settings/text_file.h"
+
+bool WriteIniSection(const std::string& path, const std::string& section, const IniKeys& keys)
+{
+    CSimpleIniA ini;
+    ini.SetUnicode();
+    ini.SetSpaces(false);
+    for (const auto& [key, value] : keys) {
+        if (ini.SetValue(section.c_str(), key.c_str(), value.c_str()) < 0)
+            return false;
+    }
+    std::string text;
+    if (ini.Save(text) < 0)
+        return false;
+    // Written with CR LF on every platform, as the configuration file is.
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return ReplaceTextFile(path, text);
+}
