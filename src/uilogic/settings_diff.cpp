@@ -99,9 +99,11 @@ std::vector<Words> ConditionWords(const char* prefix)
     };
 }
 
-std::vector<Words> BuildTable()
+// The items of the general keys beside the conditions: the model, the front terminals' own and
+// the MUX globals.
+std::vector<Words> GeneralWords()
 {
-    std::vector<Words> table = {
+    return {
         { "MODEL", 0, "Model", Shown::Model },
         { "MUX_ON", 0, "MUX", Shown::OnOff },
         { "MUX_SCAN", 0, "MUX scan", Shown::OnOff },
@@ -130,6 +132,13 @@ std::vector<Words> BuildTable()
         { "MUX_BEEP_TYPE", 0, "MUX beep %s", Shown::Choice, kTones },
         { "MUX_BEEP_TYPE", 1, "MUX beep %s count", Shown::Choice, kCounts },
         { "MUX_AUTO_HOLD", 0, "MUX auto hold", Shown::OnOff },
+    };
+}
+
+// The items of a MUX channel beside its conditions: its terminals, comparator and A-TC sensor.
+std::vector<Words> ChannelWords()
+{
+    return {
         { "MUX_PIN", 0, "Enable", Shown::OnOff },
         { "MUX_PIN", 1, "CH Name", Shown::Text },
         { "MUX_PIN", 2, "MUX Unit", Shown::Choice, { "UNIT1", "UNIT2" } },
@@ -167,10 +176,13 @@ std::vector<Words> BuildTable()
         { "MUX_ATC_CONTACT_IMPRV", 0, "A-TC Contact Improve", Shown::OnOff },
         { "MUX_ATC_100M_HI", 0, "A-TC 100M\xCE\xA9 Precision", Shown::OnOff },
     };
-    for (const char* prefix : { "", "MUX_" }) {
-        std::vector<Words> condition = ConditionWords(prefix);
-        table.insert(table.end(), condition.begin(), condition.end());
-    }
+}
+
+std::vector<Words> BuildTable()
+{
+    std::vector<Words> table = GeneralWords();
+    for (std::vector<Words> part : { ChannelWords(), ConditionWords(""), ConditionWords("MUX_") })
+        table.insert(table.end(), part.begin(), part.end());
     return table;
 }
 
