@@ -71,7 +71,9 @@ struct SSimRig {
     {
         auto init = CreateCommand(CommandNo::kInit, Link, Prompt, &data);
         const bool ok = init->SendSetting();
-        (void)Lines(); // the last connect line has no reply: wait until it is in
+        // The header line has no reply, and whatever follows it in the sequence is answered: once it
+        // is in, every connect line is.
+        (void)LinesThrough(":SYSTem:HEADer OFF");
         Sim.ClearReceivedLines();
         return ok;
     }
