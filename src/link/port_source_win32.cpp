@@ -1,8 +1,10 @@
 // The machine's serial ports from SetupAPI: every present device of the "Ports" class whose port
 // name contains "COM" (printer ports share the class), with its friendly name and, for a USB
 // adapter, the serial number that ends its instance ID.
-#include <setupapi.h>
+// windows.h must come first: setupapi.h relies on its types.
 #include <windows.h>
+
+#include <setupapi.h>
 
 #include "link/port_source.h"
 #include "settings/wide_text_win32.h"

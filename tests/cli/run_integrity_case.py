@@ -135,42 +135,101 @@ def case_full_disk_workbook():
     expect(rc == 0 and len(recorded_values(book)) == printed, f"recover: {rc} {printed} {err}")
 
 
+def start_pty_simulator():
+    """vx6207-sim on a pseudo-terminal; returns the process and the device it serves."""
+    process = subprocess.Popen([SIM, "--pty"], stdout=subprocess.PIPE, text=True)
+    first = process.stdout.readline()
+    expect(first.startswith("pty "), f"simulator start line: {first!r}")
+    return process, first.split()[1]
+
+
+def point(link, device):
+    # Replaced in one step, as udev moves a by-id name to the adapter's new device.
+    temporary = link + ".new"
+    os.symlink(device, temporary)
+    os.replace(temporary, link)
+
+
+def reconnect_capture(name, connection, lose, come_back, seconds, count=12):
+    """Captures with --reconnect SECONDS while lose() takes the instrument away once three rows are
+    in and come_back() (when given) brings it back; returns the return code, the numbers of the
+    reading rows, the gap rows and stderr."""
+    path = os.path.join(WORK, name)
+    capture = subprocess.Popen([CLI, "capture", *connection, "--interval", "0.1", "--count", str(count),
+                                "--reconnect", seconds, "-o", path],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    for _ in range(3):
+        row = capture.stdout.readline()
+        expect(row.startswith("#"), f"{name}: a row before the loss: {row!r}")
+    lose()
+    while True:
+        line = capture.stderr.readline()
+        expect(line != "", f"{name}: the capture says it is reconnecting")
+        if line.startswith("Reconnecting\u2026 (attempt 1, since "):
+            break
+    again = come_back() if come_back else None
+    _, err = capture.communicate(timeout=120)
+    if again is not None:
+        again.terminate()
+        again.wait(timeout=10)
+    rows = lines(path)[1:]
+    gaps = [row for row in rows if "LINK LOST" in row]
+    numbers = [row.split(",")[0] for row in rows if "LINK LOST" not in row]
+    expect(numbers == [str(n + 1) for n in range(len(numbers))], f"{name}: continuous numbering: {numbers}")
+    return capture.returncode, numbers, gaps, err
+
+
+def expect_resumed(name, result, count=12):
+    rc, numbers, gaps, err = result
+    expect(rc == 0 and len(numbers) == count and len(gaps) == 1 and "Gaps: 1 (" in err,
+           f"{name}: {rc} {len(numbers)} {gaps} {err}")
+    expect(gaps[0].startswith(",") and "LINK LOST" in gaps[0].split(",")[3], f"{name}: the gap row: {gaps[0]}")
+
+
+def kill(process):
+    process.kill()
+    process.wait(timeout=10)
+
+
 def case_reconnect():
     # The instrument vanishes in the middle of a capture and comes back on the same port: one gap
-    # row, every reading counted, exit 0. Without reconnection the same loss ends the capture.
+    # row, every reading counted, exit 0. Without it coming back in time the capture ends, exit 1.
     for seconds, comes_back in (("60", True), ("1", False)):
-        path = os.path.join(WORK, f"reconnect{seconds}.csv")
         sim = Simulator()
         port = sim.address.rsplit(":", 1)[1]
-        capture = subprocess.Popen([CLI, "capture", "--lan", sim.address, "--interval", "0.1", "--count", "12",
-                                    "--reconnect", seconds, "-o", path],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        for _ in range(3):
-            row = capture.stdout.readline()
-            expect(row.startswith("#"), f"a row before the loss: {row!r}")
-        sim.process.kill()
-        sim.process.wait(timeout=10)
-        while True:
-            line = capture.stderr.readline()
-            expect(line != "", "the capture says it is reconnecting")
-            if line.startswith("Reconnecting\u2026 (attempt 1, since "):
-                break
-        again = subprocess.Popen([SIM, "--tcp", port], stdout=subprocess.PIPE, text=True) if comes_back else None
-        out, err = capture.communicate(timeout=120)
-        if again is not None:
-            again.terminate()
-            again.wait(timeout=10)
-        rows = lines(path)[1:]
-        gaps = [row for row in rows if "LINK LOST" in row]
-        numbers = [row.split(",")[0] for row in rows if "LINK LOST" not in row]
-        expect(numbers == [str(n + 1) for n in range(len(numbers))], f"continuous numbering: {numbers}")
+        back = (lambda: subprocess.Popen([SIM, "--tcp", port], stdout=subprocess.PIPE, text=True)) if comes_back \
+            else None
+        result = reconnect_capture(f"reconnect{seconds}.csv", ["--lan", sim.address], lambda: kill(sim.process),
+                                   back, seconds)
         if comes_back:
-            expect(capture.returncode == 0 and len(numbers) == 12 and len(gaps) == 1 and "Gaps: 1 (" in err,
-                   f"--reconnect {seconds}: {capture.returncode} {len(numbers)} {gaps} {err}")
-            expect(gaps[0].startswith(",") and "LINK LOST" in gaps[0].split(",")[3], f"the gap row: {gaps[0]}")
+            expect_resumed("over TCP", result)
         else:
-            expect(capture.returncode == 1 and len(gaps) == 0 and len(numbers) >= 3
-                   and "Failed to capture measurement results." in err, f"time ran out: {capture.returncode} {err}")
+            rc, numbers, gaps, err = result
+            expect(rc == 1 and len(gaps) == 0 and len(numbers) >= 3
+                   and "Failed to capture measurement results." in err, f"time ran out: {rc} {err}")
+
+
+def case_reconnect_pty():
+    # A serial adapter pulled and plugged in again comes back as another device under the same
+    # stable name: the capture started on that name finds it there.
+    first, device = start_pty_simulator()
+    link = os.path.join(WORK, "usb-ZORVI_VX6207-if00")
+    point(link, device)
+    later = []
+
+    def come_back():
+        process, again = start_pty_simulator()
+        later.append(process)
+        point(link, again)
+        return process
+
+    try:
+        expect_resumed("over a pseudo-terminal", reconnect_capture("reconnect-pty.csv", ["--port", link],
+                                                                   lambda: kill(first), come_back, "60"))
+    finally:
+        for process in [first, *later]:
+            if process.poll() is None:
+                kill(process)
 
 
 if __name__ == "__main__":

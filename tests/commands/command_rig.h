@@ -2,6 +2,7 @@
 
 // The simulator in-process over loopback TCP and a link of the test's own connected to it.
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -70,7 +71,9 @@ struct SSimRig {
     {
         auto init = CreateCommand(CommandNo::kInit, Link, Prompt, &data);
         const bool ok = init->SendSetting();
-        (void)Lines(); // the last connect line has no reply: wait until it is in
+        // The header line has no reply, and whatever follows it in the sequence is answered: once it
+        // is in, every connect line is.
+        (void)LinesThrough(":SYSTem:HEADer OFF");
         Sim.ClearReceivedLines();
         return ok;
     }
@@ -98,6 +101,19 @@ struct SSimRig {
             lines = std::move(now);
         }
         return lines;
+    }
+
+    // What the simulator received once `last` is among it (at most a few seconds): a machine under
+    // load may deliver the final line well after the sender has moved on.
+    std::vector<std::string> LinesThrough(const std::string& last) const
+    {
+        for (int rounds = 0; rounds < 500; ++rounds) {
+            const std::vector<std::string> lines = Sim.ReceivedLines();
+            if (std::find(lines.begin(), lines.end(), last) != lines.end())
+                return Lines();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Lines();
     }
 
     CSimulator Sim;

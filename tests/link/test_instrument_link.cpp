@@ -271,6 +271,8 @@ TEST(Link, ASerialPeerThatGoesAwayEndsTheWaitAtOnce)
 
 TEST(Link, StablePortNamesFollowTheirDevice)
 {
+    if (!kHasPseudoTerminals) // the same platforms have the device folder's symbolic links
+        GTEST_SKIP() << "Windows names its COM ports itself; there is no by-id folder";
     namespace fs = std::filesystem;
     const fs::path folder = MakeTempFolder("vx-by-id");
     const fs::path byId = folder / "by-id";

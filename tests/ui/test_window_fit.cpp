@@ -1,7 +1,8 @@
 // Every window on the screen the test runs with (the offscreen platform's configured screen:
-// 1024 x 768 or 1366 x 768): the frame lies inside the available area, every push button
+// 1024 x 768, 1366 x 768 or 1600 x 1000): the frame lies inside the available area, every push button
 // outside a scrolling area is inside the window, and no edit is narrower than its text, the
-// widest its format can give included. Pictures of the main window and the MUX page are written.
+// widest its format can give included. A picture of every window is written, named after the
+// window and the screen.
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QScreen>
@@ -108,6 +109,11 @@ QString ScreenName()
     return screen->devicePixelRatio() > 1.0 ? name + QStringLiteral("@%1x").arg(screen->devicePixelRatio()) : name;
 }
 
+QString PictureName(QString name)
+{
+    return name.replace(QLatin1Char(' '), QLatin1Char('_')) + QLatin1Char('_') + ScreenName() + QStringLiteral(".png");
+}
+
 bool ShowAndCheck(QWidget& window, const QString& name)
 {
     window.show();
@@ -117,6 +123,7 @@ bool ShowAndCheck(QWidget& window, const QString& name)
     const QStringList misfits = Misfits(window);
     if (!misfits.isEmpty())
         qWarning("%s on %s:\n  %s", qPrintable(name), qPrintable(ScreenName()), qPrintable(misfits.join("\n  ")));
+    CWindowRig::Shoot(window, PictureName(name));
     return misfits.isEmpty();
 }
 
@@ -160,8 +167,7 @@ void TestWindowFit::theMainWindowFitsWithAndWithoutTheLiveView()
         QVERIFY(rig.Window->Controller().WorkerExists());
         QVERIFY(QTest::qWaitFor([&] { return rig.Window->RowsShown() >= 3; }, 30000));
         QVERIFY2(Misfits(*rig.Window).isEmpty(), qPrintable(Misfits(*rig.Window).join('\n')));
-        if (liveView)
-            CWindowRig::Shoot(*rig.Window, QStringLiteral("main_window_mux_scan_%1.png").arg(ScreenName()));
+        CWindowRig::Shoot(*rig.Window, PictureName(liveView ? "main window mux scan" : "main window mux scan without live view"));
         rig.Click(1007);
         QVERIFY(rig.WaitIdle());
     }
@@ -181,11 +187,10 @@ void TestWindowFit::theSettingsDialogFitsOnBothPagesForEveryFamily()
             CTestPrompt prompt;
             CScriptedRunner runner;
             CMeasSetDlg dialog(model, &app, link, prompt, runner);
-            const QString name = QStringLiteral("settings %1 %2").arg(model).arg(mux ? "MUX" : "FRONT");
+            const QString name = QStringLiteral("settings %1 %2")
+                                     .arg(QString::fromStdString(ModelNameOfCode(model)), mux ? "MUX" : "FRONT");
             QVERIFY2(ShowAndCheck(dialog, name), qPrintable(name));
             QCOMPARE(dialog.MuxShown(), mux);
-            if (mux && model == kModelVx6207A_2)
-                CWindowRig::Shoot(dialog, QStringLiteral("meas_set_mux_%1.png").arg(ScreenName()));
         }
     }
 }
