@@ -26,17 +26,31 @@ def main(wine, shipped, screenshot):
         write_capture_settings(copy)
         app = os.path.join(copy, "vx6207-app.exe")
         with Display() as screen:
-            first = screen.start(wine, app, "--simulate=VX6207-02")
-            window = screen.window("VX6207App")
-            second = screen.start(wine, app, "--simulate")
-            if second.wait(timeout=120) != 0 or first.poll() is not None:
-                raise SystemExit("the second instance did not end quietly")
-            screen.x.press(window, 0x20)  # Space: Start has the focus
-            wait_for(lambda: len(result_rows(copy)) >= 2, "rows in the result file")
-            screen.screenshot(screenshot, window)
-            wait_for(lambda: len(result_rows(copy)) >= 5, "five rows in the result file")
-            screen.x.close(window)
-            status = first.wait(timeout=120)
+            started = []
+            try:
+                first = screen.start(wine, app, "--simulate=VX6207-02")
+                started.append(first)
+                window = screen.window("VX6207App")
+                second = screen.start(wine, app, "--simulate")
+                started.append(second)
+                if second.wait(timeout=120) != 0 or first.poll() is not None:
+                    raise SystemExit("the second instance did not end quietly")
+                screen.x.press(window, 0x20)  # Space: Start has the focus
+                wait_for(lambda: len(result_rows(copy)) >= 2, "rows in the result file")
+                screen.screenshot(screenshot, window)
+                wait_for(lambda: len(result_rows(copy)) >= 5, "five rows in the result file")
+                screen.x.close(window)
+                status = first.wait(timeout=120)
+            except SystemExit:
+                # What the screen showed when the test gave up says why (a message box, no window).
+                screen.screenshot(screenshot.replace(".png", "-failed.png"))
+                raise
+            finally:
+                # A program left running would hold ctest's output pipe open until its time-out.
+                for process in started:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait(timeout=30)
         if status != 0:
             raise SystemExit("vx6207-app.exe ended with status %d" % status)
         rows = result_rows(copy)

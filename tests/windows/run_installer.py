@@ -80,12 +80,18 @@ def main(wine, setup, screenshot):
 
         # Under Program Files the data go to the user's roaming application data.
         app = screen.start(wine, os.path.join(folder, "vx6207-app.exe"), "--simulate")
-        window = screen.window(PRODUCT)
-        data = os.path.join(drive, "users", pwd.getpwuid(os.getuid()).pw_name, "AppData", "Roaming", "ZORVI", PRODUCT)
-        wait_for(lambda: os.path.isfile(os.path.join(data, "Vx6207App.ini")), "Vx6207App.ini in " + data)
-        check(not os.path.exists(os.path.join(folder, "Vx6207App.ini")), "no configuration under Program Files")
-        screen.x.close(window)
-        check(app.wait(timeout=120) == 0, "the installed application ends cleanly")
+        try:
+            window = screen.window(PRODUCT)
+            data = os.path.join(drive, "users", pwd.getpwuid(os.getuid()).pw_name, "AppData", "Roaming", "ZORVI",
+                                PRODUCT)
+            wait_for(lambda: os.path.isfile(os.path.join(data, "Vx6207App.ini")), "Vx6207App.ini in " + data)
+            check(not os.path.exists(os.path.join(folder, "Vx6207App.ini")), "no configuration under Program Files")
+            screen.x.close(window)
+            check(app.wait(timeout=120) == 0, "the installed application ends cleanly")
+        finally:
+            if app.poll() is None:  # left running, it would hold ctest's output pipe until its time-out
+                app.kill()
+                app.wait(timeout=30)
 
         # The uninstaller runs from a copy of itself and ends after it has removed the files.
         check(subprocess.run([wine, os.path.join(folder, "Uninstall.exe"), "/S"], env=screen.env()).returncode == 0,
