@@ -58,6 +58,9 @@ private slots:
 
 void TestComTestDlg::aSearchFindsThePtyInstrumentAtItsRate()
 {
+#ifdef _WIN32
+    QSKIP("no pseudo-terminals on Windows; this needs a real COM port");
+#endif
     SimOptions options;
     options.Model = "VX6207-02";
     options.Serial = "PTY7";

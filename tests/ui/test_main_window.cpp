@@ -383,7 +383,15 @@ void TestMainWindow::startFailuresAreToldAndLeaveTheWindowIdle()
             if (const size_t at = text.find("{folder}"); at != std::string::npos)
                 text.replace(at, 8, rig.Folder().toStdString());
         }
-        QCOMPARE(rig.Prompt.Texts, expected);
+        const auto joined = [](const std::vector<std::string>& texts) {
+            std::string all;
+            for (const std::string& text : texts)
+                all += "[" + text + "]";
+            return all;
+        };
+        QVERIFY2(rig.Prompt.Texts == expected,
+            qPrintable(QString::fromStdString(std::string(c.Name) + ": told " + joined(rig.Prompt.Texts) + ", expected "
+                + joined(expected))));
         QCOMPARE(rig.Window->State(), MainWindowState::Idle);
         QVERIFY(rig.Control(1006)->isEnabled());
         QCOMPARE(rig.Link.IsOpen, 0);
