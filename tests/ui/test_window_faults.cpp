@@ -62,6 +62,9 @@ private slots:
 
 void TestWindowFaults::theCommunicationDialogKeepsThePortInUse()
 {
+#ifdef _WIN32
+    QSKIP("no pseudo-terminals on Windows; this needs a real COM port");
+#endif
     SimOptions options;
     options.Model = "VX6207-02";
     CSimulator sim(options);
@@ -252,6 +255,12 @@ void TestWindowFaults::statisticsAndLiveViewFollowEveryScan()
 
 void TestWindowFaults::aSecondStartBringsTheFirstToTheFront()
 {
+#ifdef _WIN32
+    // The wake is a window message broadcast to top-level windows, of which offscreen has none;
+    // the application's end-to-end test under Wine starts a second instance on real windows.
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        QSKIP("no native windows on the offscreen platform to receive the wake message");
+#endif
     // A mark of this test's own, apart from any application running beside the suite.
     QTemporaryDir folder;
     const QByteArray earlier = qgetenv("TMPDIR");

@@ -23,8 +23,9 @@ def main(wine, program, dll_folders, *arguments):
     if os.path.exists(log):
         os.remove(log)
     path = ";".join(windows_path(folder) for folder in dll_folders.split(":") if folder)
-    # A QtTest takes -o FILE,FORMAT; other programs (renderers) get their own arguments only.
-    output = ["-o", windows_path(log) + ",txt"] if not arguments else []
+    # A QtTest takes -o FILE,FORMAT beside its options; other programs (renderers) get their own
+    # arguments only: a file name first.
+    output = ["-o", windows_path(log) + ",txt"] if not arguments or arguments[0].startswith("-") else []
     with Display() as screen:
         env = screen.env(WINEPATH=path)
         status = subprocess.run([wine, program, "-platform", "offscreen", *output, *arguments], env=env).returncode
