@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "settings/file_io.h"
@@ -72,7 +73,12 @@ bool CSaveFileBase::Open(const std::string& target)
     m_columns = CountColumns();
     m_fd = OpenFd(target, O_WRONLY | O_APPEND | O_CREAT);
     if (m_fd < 0) {
-        m_prompt.ShowMessage(std::string(kFailedToOpenFile) + "\n" + target + ": " + FileErrorText(errno));
+        // Windows refuses to open a folder as "permission denied"; the operator is told what it is.
+        int error = errno;
+        struct stat info { };
+        if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            error = EISDIR;
+        m_prompt.ShowMessage(std::string(kFailedToOpenFile) + "\n" + target + ": " + FileErrorText(error));
         return false;
     }
     // One capture per file for the whole run: two would interleave their rows under two headers.
