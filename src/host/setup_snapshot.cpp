@@ -1,6 +1,7 @@
 #include "host/setup_snapshot.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include "commands/communicate_meas_data.h"
@@ -14,22 +15,14 @@ namespace {
 
 constexpr int kMaxRepeats = 1000;
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian), for the offset between two
-// broken-down times without the platform's time-zone calls.
-int64_t DaysFromCivil(int64_t year, int month, int day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
+// Seconds since 1970 of a broken-down time read as UTC, so that the local and the UTC reading of
+// one moment give its offset without the platform's time-zone calls.
 int64_t SecondsOf(const std::tm& t)
 {
-    return DaysFromCivil(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) * 86400 + t.tm_hour * 3600 + t.tm_min * 60
-        + t.tm_sec;
+    using namespace std::chrono;
+    const sys_days date = year { t.tm_year + 1900 } / month { static_cast<unsigned>(t.tm_mon + 1) }
+        / day { static_cast<unsigned>(t.tm_mday) };
+    return date.time_since_epoch().count() * int64_t { 86400 } + t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
 }
 
 const char* MethodName(CaptureMethod method)

@@ -41,6 +41,9 @@ struct ItemRow {
 // A value as the settings file writes it.
 std::string FormatField(Kind kind, const FieldRef& ref);
 
+// The A-TC channel keys, which only the model with A-TC reads and writes.
+bool IsAtcKey(const std::string& key);
+
 // The 39 general keys and the 36 channel keys, each in file order.
 const std::vector<ItemRow>& GeneralRows();
 const std::vector<ItemRow>& ChannelRows();

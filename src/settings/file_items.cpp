@@ -14,11 +14,6 @@ namespace {
 
 using namespace file_items;
 
-bool IsAtcKey(const std::string& key)
-{
-    return key.rfind("MUX_ATC_", 0) == 0;
-}
-
 // Text that is no number reads as 0; numbers beyond 32 bits saturate rather than wrap, so an
 // overlong index or channel number can never wrap round into a valid one.
 int32_t LenientInt(const std::string& text)
@@ -153,6 +148,11 @@ const ItemRow* FindRow(const std::string& key)
 }
 
 } // namespace
+
+bool file_items::IsAtcKey(const std::string& key)
+{
+    return key.rfind("MUX_ATC_", 0) == 0;
+}
 
 std::string file_items::FormatField(Kind kind, const FieldRef& ref)
 {

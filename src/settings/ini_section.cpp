@@ -18,7 +18,8 @@ bool WriteIniSection(const std::string& path, const std::string& section, const 
     std::string text;
     if (ini.Save(text) < 0)
         return false;
-    // Written with CR LF on every platform, as the configuration file is.
+    // ReplaceTextFile ends every line with CR LF, as the configuration file is written on every
+    // platform; the CR SimpleIni adds on Windows would be doubled.
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return ReplaceTextFile(path, text);
 }

@@ -9,11 +9,6 @@ namespace {
 
 using namespace file_items;
 
-bool IsAtcKey(const std::string& key)
-{
-    return key.rfind("MUX_ATC_", 0) == 0;
-}
-
 // The fields of one line (one element of a key at a table and channel) that differ.
 void CompareLine(const ItemRow& row, const Where& left, const Where& right, std::vector<SettingFieldDifference>& out)
 {
