@@ -10,8 +10,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "base/numeric_locale.h"
 #include "host/live_view_model.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

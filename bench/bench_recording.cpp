@@ -10,9 +10,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "base/numeric_locale.h"
 #include "recording/save_excel.h"
 #include "recording/workbook_reader.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

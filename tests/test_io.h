@@ -9,7 +9,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include "settings/winsock_win32.h"
+#include "base/winsock_win32.h"
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

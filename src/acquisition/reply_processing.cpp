@@ -1,6 +1,6 @@
 #include "acquisition/reply_processing.h"
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "base/numeric_locale.h"
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
 #include "host/headless_host.h"
@@ -17,7 +18,6 @@
 #include "link/instrument_link.h"
 #include "settings/meas_set_data.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

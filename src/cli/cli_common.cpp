@@ -4,13 +4,13 @@
 #include <set>
 #include <unistd.h>
 
+#include "base/numeric_locale.h"
 #include "cli/cli_registry.h"
 #include "link/identification.h"
 #include "link/instrument_link.h"
 #include "link/os_channel.h"
 #include "settings/file_manager.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 #include "settings/setting_data.h"
 #include "sim/simulator.h"
 

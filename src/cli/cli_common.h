@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "settings/user_prompt.h"
+#include "base/user_prompt.h"
 
 class CInstrumentLink;
 class CSettingData;

@@ -1,13 +1,13 @@
 // "read-settings": read the instrument's measurement settings into a settings file.
 #include <iostream>
 
+#include "base/numeric_locale.h"
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
 #include "commands/communicate_meas_data.h"
 #include "link/instrument_link.h"
 #include "settings/file_manager.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 #include "settings/setting_data.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // the workbook (the rows wait in the journal beside it).
 #include <iostream>
 
+#include "base/numeric_locale.h"
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
 #include "recording/excel_automation.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

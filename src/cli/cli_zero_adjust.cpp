@@ -4,6 +4,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "base/numeric_locale.h"
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
 #include "commands/communicate_meas_data.h"
@@ -11,7 +12,6 @@
 #include "link/instrument_link.h"
 #include "settings/file_manager.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 #include "settings/setting_data.h"
 
 namespace {

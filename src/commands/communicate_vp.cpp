@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/numeric_locale.h"
 #include "commands/mux_channel_list.h"
 #include "commands/mux_commands.h"
 #include "commands/vocabulary.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

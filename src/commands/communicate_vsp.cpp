@@ -2,10 +2,10 @@
 
 #include <limits>
 
+#include "base/numeric_locale.h"
 #include "commands/mux_channel_list.h"
 #include "commands/mux_commands.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric_locale.h"
 #include "commands/vocabulary.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

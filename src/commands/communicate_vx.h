@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/user_prompt.h"
 #include "link/instrument_link.h"
 #include "settings/meas_set_data.h"
-#include "settings/user_prompt.h"
 
 // The base of every command object: one group of instrument settings moved between a MeasSetData
 // and the instrument (SendSetting writes the group or performs an action, ReadSetting asks for it

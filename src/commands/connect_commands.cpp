@@ -1,9 +1,9 @@
 #include "commands/connect_commands.h"
 
 
+#include "base/numeric_locale.h"
 #include "link/identification.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

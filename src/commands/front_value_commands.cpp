@@ -3,10 +3,10 @@
 #include <cstring>
 #include <limits>
 
+#include "base/numeric_locale.h"
 #include "commands/quoted_text.h"
 #include "commands/vocabulary.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

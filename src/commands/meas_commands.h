@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 // The lines an acquisition sends: its requests, its queries and the settings it makes at Start
 // and Stop. The spelling of each is what the instrument has always been sent.

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/numeric_locale.h"
 #include "commands/quoted_text.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

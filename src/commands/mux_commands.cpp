@@ -1,9 +1,9 @@
 #include "commands/mux_commands.h"
 
 
+#include "base/numeric_locale.h"
 #include "commands/vocabulary.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

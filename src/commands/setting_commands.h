@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "base/numeric_locale.h"
 #include "commands/communicate_vx.h"
 #include "commands/vocabulary.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 using FieldOfRecord = int32_t& (*)(MeasSetData&);
 

@@ -7,14 +7,14 @@
 #include <cmath>
 #include <thread>
 
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
 #include "commands/meas_commands.h"
 #include "host/setup_snapshot.h"
 #include "host/zero_adjust_run.h" // kFailedToLoadSettings
 #include "link/identification.h"
 #include "link/instrument_link.h"
-#include "settings/file_io.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

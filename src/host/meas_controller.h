@@ -7,11 +7,11 @@
 #include "acquisition/meas_thread.h"
 #include "acquisition/meas_workers.h"
 #include "acquisition/step_arrays.h"
+#include "base/user_prompt.h"
 #include "host/host_interfaces.h"
 #include "recording/save_result.h"
 #include "settings/meas_set_data.h"
 #include "settings/setting_data.h"
-#include "settings/user_prompt.h"
 
 class CInstrumentLink;
 class IProgressWindow;

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "acquisition/reply_processing.h"
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
 #include "host/meas_controller.h"
 #include "link/instrument_link.h"
-#include "settings/file_io.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "base/user_prompt.h"
 #include "settings/meas_set_data.h"
 #include "settings/setting_data.h"
-#include "settings/user_prompt.h"
 
 inline constexpr const char* kInitializeSettings = "Initialize the measurement settings.";
 

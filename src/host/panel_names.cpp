@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/numeric_locale.h"
 #include "link/identification.h"
 #include "link/instrument_link.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/user_prompt.h"
+#include "base/user_prompt.h"
 
 class CInstrumentLink;
 

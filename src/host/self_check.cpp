@@ -1,8 +1,8 @@
 #include "host/self_check.h"
 
+#include "base/numeric_locale.h"
 #include "host/meas_controller.h"
 #include "link/instrument_link.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "base/user_prompt.h"
 #include "settings/meas_set_data.h"
-#include "settings/user_prompt.h"
 
 class CInstrumentLink;
 class CMeasController;

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
 #include "commands/communicate_meas_data.h"
 #include "host/startup_settings.h"
 #include "link/instrument_link.h"
-#include "settings/file_io.h"
 #include "settings/file_manager.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "acquisition/meas_workers.h"
+#include "base/user_prompt.h"
 #include "settings/ini_section.h"
 #include "settings/meas_set_data.h"
 #include "settings/setting_data.h"
-#include "settings/user_prompt.h"
 
 class CInstrumentLink;
 class IProgressWindow;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/user_prompt.h"
 #include "settings/meas_set_data.h"
 #include "settings/setting_data.h"
-#include "settings/user_prompt.h"
 
 class CInstrumentLink;
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/wide_text_win32.h"
+#include "base/winsock_win32.h"
 #include "link/os_channel.h"
-#include "settings/wide_text_win32.h"
-#include "settings/winsock_win32.h"
 
 namespace os_channel {
 namespace {

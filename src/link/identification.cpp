@@ -6,8 +6,8 @@
 #include <iterator>
 #include <thread>
 
+#include "base/numeric_locale.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

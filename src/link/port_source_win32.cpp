@@ -6,8 +6,8 @@
 
 #include <setupapi.h>
 
+#include "base/wide_text_win32.h"
 #include "link/port_source.h"
-#include "settings/wide_text_win32.h"
 
 namespace {
 

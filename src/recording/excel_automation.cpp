@@ -5,7 +5,7 @@
 
 #include <xlsxwriter.h>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_io.h"
+#include "base/user_prompt.h"
 #include "recording/workbook_journal.h"
-#include "settings/file_io.h"
-#include "settings/user_prompt.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;

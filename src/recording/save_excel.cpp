@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 CSaveExcelBase::CSaveExcelBase(const CSettingData& config, int steps, IUserPrompt& prompt, std::string workbookPath)
     : CSaveResult(config, steps, prompt)

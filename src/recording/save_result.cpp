@@ -2,10 +2,10 @@
 
 #include <chrono>
 
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
 #include "recording/save_excel.h"
 #include "recording/save_file.h"
-#include "settings/file_io.h"
-#include "settings/numeric_locale.h"
 
 CSaveResult::CSaveResult(const CSettingData& config, int steps, IUserPrompt& prompt)
     : m_config(config)

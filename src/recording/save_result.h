@@ -5,8 +5,8 @@
 #include <string>
 
 #include "acquisition/step_arrays.h"
+#include "base/user_prompt.h"
 #include "settings/setting_data.h"
-#include "settings/user_prompt.h"
 
 // Base of the result recorders: one row per recorded result or scan, a header row in front of the
 // first row of every acquisition. The concrete recorders differ only in the steps they override.

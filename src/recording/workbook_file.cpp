@@ -10,10 +10,10 @@
 
 #include <xlsxwriter.h>
 
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
 #include "recording/excel_automation.h"
 #include "recording/workbook_reader.h"
-#include "settings/file_io.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

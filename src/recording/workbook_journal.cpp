@@ -7,8 +7,8 @@
 #include <random>
 #include <unistd.h>
 
-#include "settings/file_io.h"
-#include "settings/numeric_locale.h"
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <expat.h>
 #include <zip.h>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

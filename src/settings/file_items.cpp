@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/numeric_locale.h"
 #include "settings/file_item_table.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 int32_t FileVersion = kCurrentFileVersion;
 bool TermAdjusted = false;

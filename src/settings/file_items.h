@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/user_prompt.h"
 #include "settings/meas_set_data.h"
-#include "settings/user_prompt.h"
 
 // The settings-file version in force: 3 at start, set by each "FILE_VER" line read, and back to
 // 3 by every save. Shared by all loads and saves (user-interface thread only).

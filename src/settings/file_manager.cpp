@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "settings/file_io.h"
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
+#include "base/text_file.h"
 #include "settings/file_items.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
-#include "settings/text_file.h"
 
 CFileManager::CFileManager(IUserPrompt& prompt)
     : m_prompt(prompt)

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/user_prompt.h"
 #include "settings/meas_set_data.h"
-#include "settings/user_prompt.h"
 
 // Writes a set of measurement conditions to a settings file and reads one back: the general keys,
 // an empty line, the channel keys of the 4-wire tables, an empty line, those of the 2-wire tables.

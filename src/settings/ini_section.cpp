@@ -4,7 +4,7 @@
 
 #include <SimpleIni.h>
 
-#include "settings/text_file.h"
+#include "base/text_file.h"
 
 bool WriteIniSection(const std::string& path, const std::string& section, const IniKeys& keys)
 {

@@ -1,7 +1,7 @@
 #include "settings/meas_set_data.h"
 
+#include "base/numeric_locale.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include <SimpleIni.h>
 
-#include "settings/file_io.h"
-#include "settings/numeric_locale.h"
-#include "settings/text_file.h"
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
+#include "base/text_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "settings/user_prompt.h"
+#include "base/user_prompt.h"
 
 // The application's own configuration, kept in "Vx6207App.ini" in the data folder: the model,
 // the communication parameters, what a result record holds, the external-trigger filter, the

@@ -1,6 +1,6 @@
 #include "sim/command_line.h"
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

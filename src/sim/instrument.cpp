@@ -1,6 +1,6 @@
 #include "sim/instrument.h"
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Common, range, zero-adjust and panel commands of the instrument.
 #include "sim/instrument.h"
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

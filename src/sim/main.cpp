@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 #include "sim/simulator.h"
 #include "sim/stop_signal.h"
 

@@ -1,7 +1,7 @@
 // MUX, scan and measurement commands of the instrument.
 #include "sim/instrument.h"
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

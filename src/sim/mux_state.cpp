@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 #include "sim/command_line.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "sim/proxy_session.h"
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 bool ParseProxyTarget(const std::string& text, std::string& host, uint16_t& port)
 {

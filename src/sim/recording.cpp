@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

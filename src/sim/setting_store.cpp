@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 CSettingStore::CSettingStore()
 {

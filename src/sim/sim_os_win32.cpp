@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "settings/winsock_win32.h"
+#include "base/winsock_win32.h"
 #include "sim/sim_io.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The IEEE 488.2 status commands and the SCPI error queue of the instrument.
 #include "sim/instrument.h"
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

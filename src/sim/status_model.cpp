@@ -1,6 +1,6 @@
 #include "sim/status_model.h"
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "settings/user_prompt.h"
+#include "base/user_prompt.h"
 #include "ui/ui_common.h"
 
 namespace {

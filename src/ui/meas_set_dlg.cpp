@@ -15,9 +15,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/user_prompt.h"
 #include "host/zero_adjust_run.h"
 #include "settings/model_info.h"
-#include "settings/user_prompt.h"
 #include "ui/mux_set_dlg.h"
 #include "ui/normal_set_dlg.h"
 #include "ui/small_dialogs.h"

@@ -2,8 +2,8 @@
 // poll it from a 200 ms timer with "0 adjusting..." and Stop on screen, read the values back.
 #include <QTimer>
 
+#include "base/user_prompt.h"
 #include "host/zero_adjust_run.h"
-#include "settings/user_prompt.h"
 #include "ui/meas_set_dlg.h"
 #include "ui/small_dialogs.h"
 #include "ui/ui_common.h"

@@ -8,7 +8,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "settings/user_prompt.h"
+#include "base/user_prompt.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/ui_common.h"
 #include "uilogic/edit_widths.h"

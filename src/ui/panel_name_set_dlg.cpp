@@ -8,8 +8,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "base/user_prompt.h"
 #include "link/instrument_link.h"
-#include "settings/user_prompt.h"
 #include "ui/ui_common.h"
 #include "uilogic/panel_choice.h"
 

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "acquisition/notify_window.h"
+#include "base/user_prompt.h"
 #include "host/host_interfaces.h"
 #include "host/startup_settings.h"
-#include "settings/user_prompt.h"
 
 class QTimer;
 class QWidget;

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/user_prompt.h"
 #include "link/identification.h"
 #include "link/instrument_link.h"
 #include "link/port_source.h"
-#include "settings/user_prompt.h"
 #include "ui/small_dialogs.h"
 #include "ui/ui_common.h"
 #include "uilogic/comm_test_logic.h"

@@ -5,8 +5,8 @@
 #include <array>
 #include <fstream>
 
+#include "base/user_prompt.h"
 #include "host/run_statistics.h"
-#include "settings/user_prompt.h"
 #include "ui/ui_common.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <ctime>
 #include <filesystem>
 
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
 #include "host/comm_settings.h"
 #include "host/model_change.h"
 #include "host/startup_settings.h"
 #include "link/instrument_link.h"
-#include "settings/file_io.h"
-#include "settings/numeric_locale.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
 #include "ui/main_status_bar.h"

@@ -1,8 +1,8 @@
 #include "uilogic/atc_set_logic.h"
 
 #include "acquisition/process_data.h"
+#include "base/numeric_locale.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 #include "uilogic/field_exchange.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "base/numeric_locale.h"
 #include "link/identification.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

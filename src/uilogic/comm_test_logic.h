@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/user_prompt.h"
 #include "link/instrument_link.h"
 #include "link/port_source.h"
-#include "settings/user_prompt.h"
 #include "uilogic/small_dialog_logic.h" // kBaudRates and BaudIndexOf: the one baud list
 
 inline constexpr const char* kFailedToOpenInterface = "Failed to open interface.";

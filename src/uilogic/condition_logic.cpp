@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/numeric_locale.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 #include "uilogic/field_exchange.h"
 
 namespace {

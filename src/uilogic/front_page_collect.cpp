@@ -1,6 +1,6 @@
 #include "uilogic/front_page_logic.h"
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 #include "uilogic/field_exchange.h"
 
 bool CFrontPageLogic::ReadTexts()

@@ -1,7 +1,7 @@
 #include "uilogic/front_page_logic.h"
 
+#include "base/numeric_locale.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 #include "uilogic/field_exchange.h"
 
 ExclusionState CFrontPageLogic::Exclusions() const

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/user_prompt.h"
 #include "settings/meas_set_data.h"
-#include "settings/user_prompt.h"
 #include "uilogic/condition_logic.h"
 
 // Control numbers of the front settings page.

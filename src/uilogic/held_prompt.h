@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/user_prompt.h"
+#include "base/user_prompt.h"
 
 // Holds the messages told while a progress window is up and every control is disabled, and shows
 // them once the window has closed and the controls are usable again, so a message box never sits

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 #include "uilogic/value_units.h"
 
 namespace {

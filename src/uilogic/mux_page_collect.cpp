@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/numeric_locale.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 bool CMuxPageLogic::ReadTexts()
 {

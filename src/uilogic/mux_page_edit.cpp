@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "base/numeric_locale.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 #include "uilogic/field_exchange.h"
 
 namespace {

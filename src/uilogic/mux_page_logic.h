@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/user_prompt.h"
 #include "settings/meas_set_data.h"
-#include "settings/user_prompt.h"
 #include "uilogic/condition_logic.h"
 #include "uilogic/front_page_logic.h"
 #include "uilogic/mux_paste.h"

@@ -1,6 +1,6 @@
 #include "uilogic/result_path.h"
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 std::string DefaultResultPath(const std::string& folder, const std::string& extension, const std::tm& now)
 {

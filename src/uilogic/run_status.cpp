@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 void CRunStatus::Start(int64_t nowMs, int64_t rowsAsked)
 {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "acquisition/process_data.h"
+#include "base/numeric_locale.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 #include "settings/setting_fields.h"
 #include "uilogic/condition_logic.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "acquisition/process_data.h"
+#include "base/numeric_locale.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "acquisition/process_data.h"
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "base/numeric_locale.h"
 #include "host/host_rig.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/numeric_locale.h"
 #include "host/run_statistics.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

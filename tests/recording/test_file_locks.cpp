@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
+#include "base/file_io.h"
 #include "recording/recording_test_support.h"
 #include "recording/save_excel.h"
 #include "recording/save_file.h"
 #include "recording/workbook_journal.h"
-#include "settings/file_io.h"
 
 namespace {
 

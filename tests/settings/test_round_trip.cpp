@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/numeric_locale.h"
 #include "settings/file_items.h"
 #include "settings/file_manager.h"
 #include "settings/model_info.h"
-#include "settings/numeric_locale.h"
 #include "settings/settings_test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/text_file.h"
 #include "settings/settings_test_support.h"
-#include "settings/text_file.h"
 
 namespace {
 

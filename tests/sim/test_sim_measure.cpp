@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 #include "sim/measurement.h"
 #include "sim_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <clocale>
 #include <locale.h>
 
-#include "settings/c_locale_guard.h"
+#include "base/c_locale_guard.h"
 
 CLocaleGuard::CLocaleGuard()
     : m_mode(_configthreadlocale(_ENABLE_PER_THREAD_LOCALE))

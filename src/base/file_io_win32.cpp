@@ -8,8 +8,8 @@
 #include <io.h>
 #include <process.h>
 
-#include "settings/file_io.h"
-#include "settings/wide_text_win32.h"
+#include "base/file_io.h"
+#include "base/wide_text_win32.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/file_io.h"
+#include "base/file_io.h"
 
 int OpenFd(const std::string& path, int flags, int mode)
 {

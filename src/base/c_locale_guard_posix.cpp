@@ -1,6 +1,6 @@
 #include <locale.h>
 
-#include "settings/c_locale_guard.h"
+#include "base/c_locale_guard.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings/numeric_locale.h"
+#include "base/numeric_locale.h"
 
 #include <cerrno>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "settings/c_locale_guard.h"
+#include "base/c_locale_guard.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings/text_file.h"
+#include "base/text_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <system_error>
 #include <unistd.h> // close, ftruncate
 
-#include "settings/file_io.h"
-#include "settings/numeric_locale.h"
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
 
 namespace {
 
