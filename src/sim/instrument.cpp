@@ -53,7 +53,7 @@ const std::vector<CInstrument::SCommandDef>& CInstrument::CommandTable()
         { ":SYSTem:ERRor[:NEXT]", Avail::All, nullptr, &C::QueryError, false },
         { ":SYSTem:ERRor:COUNt", Avail::All, nullptr, &C::QueryErrorCount, false },
         { "[SENSe:]RESistance:RANGe", Avail::All, &C::SetRange, &C::QueryRange, true },
-        { "[SENSe:]RESistance:LP:RANGe", Avail::Not2048, &C::SetLowPowerRange, &C::QueryLowPowerRange, true },
+        { "[SENSe:]RESistance:LP:RANGe", Avail::LowPower, &C::SetLowPowerRange, &C::QueryLowPowerRange, true },
         { ":ADJust:SET", Avail::All, &C::SetAdjust, nullptr, true },
         { ":ADJust:GET", Avail::All, nullptr, &C::GetAdjust, true },
         { ":ADJust", Avail::All, nullptr, &C::StartZeroAdjust, false },
