@@ -121,6 +121,8 @@ bool HasAdvancedOvc(int32_t code) { return ModelInfoOf(code).AdvancedOvc; }
 bool HasLowPower(int32_t code) { return ModelInfoOf(code).LowPower; }
 bool HasPureResistance(int32_t code) { return ModelInfoOf(code).PureResistance; }
 
+int RangeCountOf(int32_t code) { return ExtendedRangeModel(code) ? 13 : 12; }
+
 int ZeroAdjustRangeCount(int32_t code) { return ExtendedRangeModel(code) ? 11 : 10; }
 
 int HighestRangeIndex(int32_t code, bool highAccuracy100M)

@@ -70,6 +70,8 @@ bool HasAdvancedOvc(int32_t code);
 bool HasLowPower(int32_t code);
 // Models with the pure-resistance and over-range error settings.
 bool HasPureResistance(int32_t code);
+// Resistance ranges of the model's numbering: 13 (extended) or 12.
+int RangeCountOf(int32_t code);
 // Zero-adjust ranges of the model: 11 (extended) or 10.
 int ZeroAdjustRangeCount(int32_t code);
 // The highest usable range index: 12 (extended) or 11, one less with the 100 MΩ high accuracy.

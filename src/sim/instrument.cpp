@@ -1,5 +1,6 @@
 #include "sim/instrument.h"
 
+#include "settings/model_info.h"
 #include "settings/numeric_locale.h"
 
 namespace {
@@ -128,7 +129,7 @@ void CInstrument::ResetState()
     m_settings.Reset();
     m_mux.Reset();
     m_measurement.ResetScan();
-    m_range = m_model.Extended ? 11 : 10; // 100 MΩ
+    m_range = DefaultRangeIndex(m_model.Code); // 100 MΩ
     m_lowPowerRange = 3;
     m_zeroAdjust.fill(kNoAdjustment);
     m_lowPowerZeroAdjust.fill(kNoAdjustment);

@@ -26,7 +26,7 @@ SimModel ModelByName(const std::string& name)
     model.Mux = row.Mux;
     model.LowPower = row.LowPower;
     model.AdvancedOvc = row.AdvancedOvc;
-    model.RangeCount = row.Extended ? 13 : 12;
+    model.RangeCount = RangeCountOf(row.Code);
     model.ZeroAdjustRanges = ZeroAdjustRangeCount(row.Code);
     model.ChannelFields = row.Atc ? 69 : 42;
     return model;

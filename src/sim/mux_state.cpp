@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "settings/model_info.h"
 #include "settings/numeric_locale.h"
 #include "sim/command_line.h"
 
@@ -88,7 +89,7 @@ std::vector<std::string> CMuxState::DefaultChannel(int channel) const
         unit = 1;
         terminal = channel - kTerminalsPerUnit;
     }
-    const int range = m_model.Extended ? 11 : 10;
+    const int range = DefaultRangeIndex(m_model.Code);
     int32_t bLow = 0;
     int32_t bHigh = 0;
     SplitRaw(0.0, bLow, bHigh);
