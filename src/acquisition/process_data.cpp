@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/numeric_locale.h"
+#include "settings/model_info.h"
 
 namespace {
 
@@ -19,10 +20,9 @@ constexpr const char* kPrefixes[18] = { "u", "u", "u", "m", "m", "m", " ", " ", 
 
 Group GroupOf(const RangeContext& context)
 {
-    if (context.LowPower && context.ModelCode != 2048)
+    if (context.LowPower && HasLowPower(context.ModelCode))
         return Group::LowPower;
-    const int32_t code = context.ModelCode;
-    return code == 144 || code == 160 || code == 2048 ? Group::A : Group::Standard;
+    return ExtendedRangeModel(context.ModelCode) ? Group::A : Group::Standard;
 }
 
 int RowCount(Group group) { return group == Group::LowPower ? 4 : group == Group::A ? 13 : 12; }

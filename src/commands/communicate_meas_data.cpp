@@ -99,7 +99,7 @@ std::vector<int> CCommunicateMeasData::FrontList(int32_t modelCode)
     std::vector<int> numbers;
     for (int number = kMiscOff; number <= last; ++number) {
         const bool lowPowerCommand = number == kLowPower || number == kLpRange || number == kLpContactCheck;
-        if (lowPowerCommand && modelCode == kModelVx6208)
+        if (lowPowerCommand && !HasLowPower(modelCode))
             continue;
         numbers.push_back(number);
     }

@@ -13,12 +13,12 @@
 namespace {
 
 constexpr int kNormalFields = 42;
-constexpr int kVx6208Fields = 69;
+constexpr int kAtcFields = 69;
 constexpr int kUnitPosition = 34;
 constexpr int kFull = 32; // width of the plain 32-bit fields
 
 // Field values by position (1-based), already narrowed.
-using Values = std::array<int64_t, kVx6208Fields + 1>;
+using Values = std::array<int64_t, kAtcFields + 1>;
 
 struct SChannelIn {
     const MuxPinSet& Pin;
@@ -236,7 +236,7 @@ constexpr double kMantissaScale = 10000.0;
 
 } // namespace
 
-int ChannelFieldCount(int32_t modelCode) { return modelCode == kModelVx6208 ? kVx6208Fields : kNormalFields; }
+int ChannelFieldCount(int32_t modelCode) { return HasAtc(modelCode) ? kAtcFields : kNormalFields; }
 
 int64_t Narrow(int64_t value, int bits, bool isSigned)
 {

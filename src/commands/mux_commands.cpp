@@ -78,8 +78,8 @@ bool CCommunicateMux::ReadSetting()
 bool CCommunicateMiscOff::SendSetting()
 {
     for (int position = Vocab::kMiscOffFirst; position < Vocab::kMiscOffFirst + Vocab::kMiscOffCount; ++position) {
-        if (position == Vocab::kLowPowerState && ModelCode() == kModelVx6208)
-            continue; // the VX6208 has no low-power measurement
+        if (position == Vocab::kLowPowerState && !HasLowPower(ModelCode()))
+            continue; // a model without the low-power measurement knows no such command
         if (!SendLine(FormatC("%s 0", VocabularyText(position))))
             return false;
     }

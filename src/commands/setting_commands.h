@@ -13,10 +13,10 @@
 
 using FieldOfRecord = int32_t& (*)(MeasSetData&);
 
-// Pattern 1: an on/off setting. Header2048 replaces Header on the VX6208 when it is given.
+// Pattern 1: an on/off setting. AdvancedOvcHeader, when given, replaces Header on a model with A-OVC.
 struct SSwitchRow {
     const char* Header;
-    const char* Header2048;
+    const char* AdvancedOvcHeader;
     FieldOfRecord Field;
 };
 
@@ -49,7 +49,7 @@ public:
 private:
     const char* Header() const
     {
-        return Row.Header2048 != nullptr && ModelCode() == kModelVx6208 ? Row.Header2048 : Row.Header;
+        return Row.AdvancedOvcHeader != nullptr && HasAdvancedOvc(ModelCode()) ? Row.AdvancedOvcHeader : Row.Header;
     }
 };
 

@@ -192,7 +192,7 @@ bool CFileWR::Split(const std::string& value, size_t expected)
 
 std::unique_ptr<CFileWR> CreateFileItem(const std::string& key, int32_t modelCode, IUserPrompt* prompt)
 {
-    if (IsAtcKey(key) && modelCode != kModelVx6208)
+    if (IsAtcKey(key) && !HasAtc(modelCode))
         return nullptr;
     const ItemRow* row = FindRow(key);
     if (row == nullptr)

@@ -39,7 +39,7 @@ protected:
     std::vector<std::string> m_tokens;
 };
 
-// The item for a key, or null: unknown keys, and the "MUX_ATC_" keys unless the model is 2048.
+// The item for a key, or null: unknown keys, and the "MUX_ATC_" keys unless the model has A-TC.
 // The prompt shows the old-version notice of "FILE_VER" (may be null: no notice).
 std::unique_ptr<CFileWR> CreateFileItem(const std::string& key, int32_t modelCode, IUserPrompt* prompt = nullptr);
 

@@ -32,7 +32,7 @@ bool CFileManager::BuildText(std::string& text)
         if (!append(key, 0, 0))
             return false;
     }
-    const std::vector<std::string>& channelKeys = ChannelFileKeys(Data.ModelCode == kModelVx6208);
+    const std::vector<std::string>& channelKeys = ChannelFileKeys(HasAtc(Data.ModelCode));
     for (int table = 0; table < 2; ++table) {
         text += "\n";
         for (int channel = 0; channel < kMuxChannels; ++channel) {
@@ -90,7 +90,7 @@ bool CFileManager::ReadLines(std::istream& input, int32_t currentModel, bool& st
 void CFileManager::ReconcileModel(int32_t currentModel)
 {
     if (FileVersion == 0 || FileVersion == 1)
-        Data.ModelCode = (currentModel & 8) != 0 ? currentModel : kModelVx6207;
+        Data.ModelCode = SameModelFamily(currentModel, kModelVx6207) ? currentModel : kModelVx6207;
     else if (Data.ModelCode != currentModel && SameModelFamily(Data.ModelCode, currentModel))
         Data.ModelCode = currentModel;
     if (!IsMuxModel(Data.ModelCode))

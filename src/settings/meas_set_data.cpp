@@ -51,7 +51,7 @@ bool ValidConditionValues(int32_t modelCode, const MeasCondition& c)
         const auto index = static_cast<size_t>(i);
         if (!Within(c.ZeroAdjValue[index], -50000000, 50000000))
             return false;
-        if (modelCode != kModelVx6208 && !Within(c.LpZeroAdjValue[index], -5000000, 5000000))
+        if (HasLowPower(modelCode) && !Within(c.LpZeroAdjValue[index], -5000000, 5000000))
             return false;
     }
     if (!Within(c.Speed, 0, 3) || !Within(c.AvgCount, 2, 100) || !Within<int32_t>(c.DelayTime, 0, 9999))
@@ -86,7 +86,7 @@ bool ValidChannel(int32_t modelCode, const MuxPinSet& pin, const MeasCondition& 
     const int lowest = twoWire ? LowestTwoWireRange(modelCode) : 0;
     if (!Within(c.Range, lowest, HighestRangeIndex(modelCode, c.HighAccuracy100M != 0)))
         return false;
-    if (modelCode != kModelVx6208 && !Within(c.LoPowerRange, twoWire ? 1 : -1, 3))
+    if (HasLowPower(modelCode) && !Within(c.LoPowerRange, twoWire ? 1 : -1, 3))
         return false;
     if (!ValidConditionValues(modelCode, c) || !Within(c.PassCondition, 0, 5))
         return false;
@@ -143,7 +143,7 @@ bool ValidateFront(int32_t modelCode, const FrontSetData& front)
         return false;
     if (!Within(c.Range, 0, HighestRangeIndex(modelCode, c.HighAccuracy100M != 0)))
         return false;
-    if (modelCode != kModelVx6208 && !Within(c.LoPowerRange, -1, 3))
+    if (HasLowPower(modelCode) && !Within(c.LoPowerRange, -1, 3))
         return false;
     if (!ValidConditionValues(modelCode, c) || !ValidNumbers(c) || !ValidBeeps(front.Beep))
         return false;
@@ -187,3 +187,13 @@ bool CheckR1(double value) { return Within(value, 1e-9, 9e9); }
 bool CheckK(double value) { return Within(value, -999.9, 999.9); }
 bool CheckScalingA(double value) { return Within(value, 2e-4, 1999.9); }
 bool CheckScalingB(double value) { return Within(value, -9e9, 9e9); }
+
+bool LowPowerApplies(const MeasCondition& condition, int32_t modelCode)
+{
+    return condition.LowPower != 0 && HasLowPower(modelCode);
+}
+
+int StoredRange(const MeasCondition& condition, int32_t modelCode)
+{
+    return LowPowerApplies(condition, modelCode) ? condition.LoPowerRange : condition.Range;
+}

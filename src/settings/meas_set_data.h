@@ -167,6 +167,11 @@ struct MeasSetData {
 
 // Defaults. InitMeasSetData leaves ModelCode and MuxOn at 0; callers that want the model recorded
 // set ModelCode afterwards.
+// Whether a condition measures in low power: switched on, on a model that has it.
+bool LowPowerApplies(const MeasCondition& condition, int32_t modelCode);
+// The range the condition measures at: the low-power range under low power.
+int StoredRange(const MeasCondition& condition, int32_t modelCode);
+
 void InitMeasCondition(MeasCondition& condition, int32_t modelCode);
 void InitFrontSetData(FrontSetData& front, int32_t modelCode);
 void InitMuxSetData(MeasSetData& data, int32_t modelCode);

@@ -1,69 +1,127 @@
 #include "settings/model_info.h"
 
+#include <algorithm>
+
 namespace {
 
-struct ModelEntry {
-    int32_t Code;
-    const char* Name;
-    bool Extended;
-    bool Mux;
-    bool InChoiceList;
-};
-
-constexpr ModelEntry kModels[] = {
-    { 0, "Unset", false, false, true },
-    { 8, "VX6207", false, false, true },
-    { 9, "VX6207-01", false, false, true },
-    { 10, "VX6207-02", false, true, true },
-    { 12, "VX6207-03", false, true, false },
-    { 144, "VX6207A-1", true, false, true },
-    { 160, "VX6207A-2", true, true, true },
-    { 2048, "VX6208", true, true, true },
-};
-
-const ModelEntry* Find(int32_t code)
+ModelInfo Row(int32_t code, const char* name, const char* family, bool inChoiceList, bool extended, bool mux)
 {
-    for (const ModelEntry& entry : kModels) {
-        if (entry.Code == code)
-            return &entry;
-    }
-    return nullptr;
+    ModelInfo row;
+    row.Code = code;
+    row.Name = name;
+    row.Family = family;
+    row.InChoiceList = inChoiceList;
+    row.Extended = extended;
+    row.Mux = mux;
+    // The plain VX6207 models have neither the pure-resistance nor the over-range error setting;
+    // before a model is chosen nothing is ruled out.
+    row.PureResistance = code == kModelUnset || family != std::string("VX6207");
+    return row;
+}
+
+ModelInfo Vx6208()
+{
+    ModelInfo row = Row(kModelVx6208, "VX6208", "VX6208", true, true, true);
+    row.MuxInstrument = "VX6208";
+    row.Atc = true;
+    row.AdvancedOvc = true;
+    row.LowPower = false;
+    return row;
+}
+
+std::vector<ModelInfo>& Table()
+{
+    static std::vector<ModelInfo> table {
+        Row(kModelUnset, "Unset", "VX6207", true, false, false),
+        Row(kModelVx6207, "VX6207", "VX6207", true, false, false),
+        Row(kModelVx6207_01, "VX6207-01", "VX6207", true, false, false),
+        Row(kModelVx6207_02, "VX6207-02", "VX6207", true, false, true),
+        Row(kModelVx6207_03, "VX6207-03", "VX6207", false, false, true),
+        Row(kModelVx6207A_1, "VX6207A-1", "VX6207A", true, true, false),
+        Row(kModelVx6207A_2, "VX6207A-2", "VX6207A", true, true, true),
+        Vx6208(),
+    };
+    return table;
+}
+
+const ModelInfo* Find(int32_t code)
+{
+    const std::vector<ModelInfo>& table = Table();
+    const auto found = std::find_if(table.begin(), table.end(), [code](const ModelInfo& row) { return row.Code == code; });
+    return found != table.end() ? &*found : nullptr;
 }
 
 } // namespace
 
-std::string ModelNameOfCode(int32_t code)
+const ModelInfo& ModelInfoOf(int32_t code)
 {
-    const ModelEntry* entry = Find(code);
-    return entry != nullptr ? entry->Name : "";
+    static const ModelInfo unknown;
+    const ModelInfo* row = Find(code);
+    return row != nullptr ? *row : unknown;
 }
+
+const ModelInfo* ModelInfoOfName(const std::string& name)
+{
+    for (const ModelInfo& row : Table()) {
+        if (row.Code != kModelUnset && name == row.Name)
+            return &row;
+    }
+    return nullptr;
+}
+
+void RegisterModel(const ModelInfo& row)
+{
+    std::vector<ModelInfo>& table = Table();
+    const auto found = std::find_if(table.begin(), table.end(), [&](const ModelInfo& r) { return r.Code == row.Code; });
+    if (found != table.end())
+        *found = row;
+    else
+        table.push_back(row);
+}
+
+std::vector<int32_t> ModelCodes()
+{
+    std::vector<int32_t> codes;
+    for (const ModelInfo& row : Table())
+        codes.push_back(row.Code);
+    return codes;
+}
+
+std::vector<int32_t> ModelChoiceCodes()
+{
+    std::vector<int32_t> codes;
+    for (const ModelInfo& row : Table()) {
+        if (row.InChoiceList)
+            codes.push_back(row.Code);
+    }
+    return codes;
+}
+
+bool IsInstrumentName(const std::string& text)
+{
+    const std::vector<ModelInfo>& table = Table();
+    return std::any_of(table.begin(), table.end(),
+        [&](const ModelInfo& row) { return text == row.Family || text == row.MuxInstrument; });
+}
+
+std::string ModelNameOfCode(int32_t code) { return ModelInfoOf(code).Name; }
 
 int32_t ModelCodeOfName(const std::string& name)
 {
-    for (const ModelEntry& entry : kModels) {
-        if (entry.Code != 0 && name == entry.Name)
-            return entry.Code;
-    }
-    return 0;
+    const ModelInfo* row = ModelInfoOfName(name);
+    return row != nullptr ? row->Code : kModelUnset;
 }
 
-bool InModelChoiceList(int32_t code)
-{
-    const ModelEntry* entry = Find(code);
-    return entry != nullptr && entry->InChoiceList;
-}
+std::string ModelFamilyName(int32_t code) { return ModelInfoOf(code).Family; }
+bool InModelChoiceList(int32_t code) { return ModelInfoOf(code).InChoiceList; }
+bool ExtendedRangeModel(int32_t code) { return ModelInfoOf(code).Extended; }
+bool IsMuxModel(int32_t code) { return ModelInfoOf(code).Mux; }
+bool HasAtc(int32_t code) { return ModelInfoOf(code).Atc; }
+bool HasAdvancedOvc(int32_t code) { return ModelInfoOf(code).AdvancedOvc; }
+bool HasLowPower(int32_t code) { return ModelInfoOf(code).LowPower; }
+bool HasPureResistance(int32_t code) { return ModelInfoOf(code).PureResistance; }
 
-bool ExtendedRangeModel(int32_t code)
-{
-    const ModelEntry* entry = Find(code);
-    return entry != nullptr && entry->Extended;
-}
-
-bool IsMuxModel(int32_t code)
-{
-    const ModelEntry* entry = Find(code);
-    return entry != nullptr && entry->Mux;
-}
+int RangeCountOf(int32_t code) { return ExtendedRangeModel(code) ? 13 : 12; }
 
 int ZeroAdjustRangeCount(int32_t code) { return ExtendedRangeModel(code) ? 11 : 10; }
 
@@ -76,21 +134,22 @@ int LowestTwoWireRange(int32_t code) { return ExtendedRangeModel(code) ? 5 : 4; 
 
 int DefaultRangeIndex(int32_t code) { return ExtendedRangeModel(code) ? 11 : 10; }
 
-bool SameModelFamily(int32_t first, int32_t second)
+namespace {
+
+// The family whose settings a code's may be taken over for; none for "Unset". A code outside the
+// table belongs to the VX6207 family when it carries that family's bit 3, as the instrument's own
+// codes do.
+std::string TakeOverFamily(int32_t code)
 {
-    if ((first & 8) != 0 && (second & 8) != 0 && first != 2048 && second != 2048)
-        return true;
-    const auto pairA = [](int32_t code) { return code == 144 || code == 160; };
-    if (pairA(first) && pairA(second))
-        return true;
-    return first == 2048 && second == 2048;
+    if (const ModelInfo* row = Find(code))
+        return code == kModelUnset ? std::string() : row->Family;
+    return (code & 8) != 0 ? "VX6207" : "";
 }
 
-std::string ModelFamilyName(int32_t code)
+} // namespace
+
+bool SameModelFamily(int32_t first, int32_t second)
 {
-    if (code == kModelVx6208)
-        return "VX6208";
-    if (code == kModelVx6207A_1 || code == kModelVx6207A_2)
-        return "VX6207A";
-    return "VX6207";
+    const std::string family = TakeOverFamily(first);
+    return !family.empty() && family == TakeOverFamily(second);
 }

@@ -45,7 +45,7 @@ std::vector<SettingFieldDifference> DifferentFields(const MeasSetData& left, con
     std::vector<SettingFieldDifference> out;
     for (const ItemRow& row : GeneralRows())
         CompareRow(row, a, b, 0, 0, out);
-    const bool withAtc = a.ModelCode == kModelVx6208 || b.ModelCode == kModelVx6208;
+    const bool withAtc = HasAtc(a.ModelCode) || HasAtc(b.ModelCode);
     for (int table = 0; table < 2; ++table) {
         for (int channel = 0; channel < kMuxChannels; ++channel) {
             for (const ItemRow& row : ChannelRows()) {

@@ -1,6 +1,7 @@
 #include "sim/instrument.h"
 
 #include "base/numeric_locale.h"
+#include "settings/model_info.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ const std::vector<CInstrument::SCommandDef>& CInstrument::CommandTable()
         { ":SYSTem:ERRor[:NEXT]", Avail::All, nullptr, &C::QueryError, false },
         { ":SYSTem:ERRor:COUNt", Avail::All, nullptr, &C::QueryErrorCount, false },
         { "[SENSe:]RESistance:RANGe", Avail::All, &C::SetRange, &C::QueryRange, true },
-        { "[SENSe:]RESistance:LP:RANGe", Avail::Not2048, &C::SetLowPowerRange, &C::QueryLowPowerRange, true },
+        { "[SENSe:]RESistance:LP:RANGe", Avail::LowPower, &C::SetLowPowerRange, &C::QueryLowPowerRange, true },
         { ":ADJust:SET", Avail::All, &C::SetAdjust, nullptr, true },
         { ":ADJust:GET", Avail::All, nullptr, &C::GetAdjust, true },
         { ":ADJust", Avail::All, nullptr, &C::StartZeroAdjust, false },
@@ -128,7 +129,7 @@ void CInstrument::ResetState()
     m_settings.Reset();
     m_mux.Reset();
     m_measurement.ResetScan();
-    m_range = m_model.Extended ? 11 : 10; // 100 MΩ
+    m_range = DefaultRangeIndex(m_model.Code); // 100 MΩ
     m_lowPowerRange = 3;
     m_zeroAdjust.fill(kNoAdjustment);
     m_lowPowerZeroAdjust.fill(kNoAdjustment);

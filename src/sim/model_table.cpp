@@ -3,25 +3,9 @@
 #include <array>
 
 #include "base/numeric_locale.h"
+#include "settings/model_info.h"
 
 namespace {
-
-struct SModelRow {
-    const char* Name;
-    int Code;
-    bool Extended;
-    bool Mux;
-};
-
-constexpr std::array<SModelRow, 7> kModels { {
-    { "VX6207", 8, false, false },
-    { "VX6207-01", 9, false, false },
-    { "VX6207-02", 10, false, true },
-    { "VX6207-03", 12, false, true },
-    { "VX6207A-1", 144, true, false },
-    { "VX6207A-2", 160, true, true },
-    { "VX6208", 2048, true, true },
-} };
 
 // Full scales of the extended numbering; the normal numbering starts one range higher.
 constexpr std::array<const char*, 13> kExtendedRangeTexts { "1000.0E-6", "10.0E-3", "100.0E-3", "1000.0E-3", "10.0",
@@ -32,18 +16,19 @@ constexpr std::array<const char*, 4> kLowPowerTexts { "1000.0E-3", "10.0", "100.
 
 SimModel ModelByName(const std::string& name)
 {
+    static const ModelInfo unknown;
+    const ModelInfo* found = ModelInfoOfName(name);
+    const ModelInfo& row = found != nullptr ? *found : unknown;
     SimModel model;
     model.Name = name;
-    for (const SModelRow& row : kModels) {
-        if (name != row.Name)
-            continue;
-        model.Code = row.Code;
-        model.Extended = row.Extended;
-        model.Mux = row.Mux;
-    }
-    model.RangeCount = model.Extended ? 13 : 12;
-    model.ZeroAdjustRanges = model.Extended ? 11 : 10;
-    model.ChannelFields = model.Is2048() ? 69 : 42;
+    model.Code = row.Code;
+    model.Extended = row.Extended;
+    model.Mux = row.Mux;
+    model.LowPower = row.LowPower;
+    model.AdvancedOvc = row.AdvancedOvc;
+    model.RangeCount = RangeCountOf(row.Code);
+    model.ZeroAdjustRanges = ZeroAdjustRangeCount(row.Code);
+    model.ChannelFields = row.Atc ? 69 : 42;
     return model;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/numeric_locale.h"
+#include "settings/model_info.h"
 #include "sim/command_line.h"
 
 namespace {
@@ -88,7 +89,7 @@ std::vector<std::string> CMuxState::DefaultChannel(int channel) const
         unit = 1;
         terminal = channel - kTerminalsPerUnit;
     }
-    const int range = m_model.Extended ? 11 : 10;
+    const int range = DefaultRangeIndex(m_model.Code);
     int32_t bLow = 0;
     int32_t bHigh = 0;
     SplitRaw(0.0, bLow, bHigh);

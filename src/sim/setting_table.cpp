@@ -74,12 +74,12 @@ std::vector<SimSettingDef> BuildTable()
 {
     return {
         Setting(SimHeader::kAutoRange, Avail::All, { OnOff("ON") }),
-        Setting("[SENSe:]RESistance:OVC", Avail::Not2048, { OnOff("OFF") }),
-        Setting("[SENSe:]RESistance:AOVC", Avail::Only2048, { OnOff("OFF") }),
+        Setting("[SENSe:]RESistance:OVC", Avail::PlainOvc, { OnOff("OFF") }),
+        Setting("[SENSe:]RESistance:AOVC", Avail::AdvancedOvc, { OnOff("OFF") }),
         Setting("[SENSe:]RESistance:PRECision", Avail::All, { OnOff("OFF") }),
-        Setting(SimHeader::kLowPower, Avail::Not2048, { OnOff("OFF") }),
+        Setting(SimHeader::kLowPower, Avail::LowPower, { OnOff("OFF") }),
         Setting("[SENSe:]RESistance:CONTactcheck", Avail::All, { OnOff("ON") }),
-        Setting("[SENSe:]RESistance:LP:CONTactcheck", Avail::Not2048, { OnOff("OFF") }),
+        Setting("[SENSe:]RESistance:LP:CONTactcheck", Avail::LowPower, { OnOff("OFF") }),
         Setting("[SENSe:]RESistance:CIMProve", Avail::All, { OnOff("OFF") }),
         Setting("[SENSe:]RESistance:PR:STATe", Avail::Extended, { OnOff("OFF") }),
         Setting("[SENSe:]RESistance:CURRent", Avail::All, { Choice({ "HIGH", "LOW" }, "HIGH") }),
@@ -159,10 +159,12 @@ bool IsAvailable(ESimAvailability availability, const SimModel& model)
         return true;
     case Avail::Extended:
         return model.Extended;
-    case Avail::Not2048:
-        return !model.Is2048();
-    case Avail::Only2048:
-        return model.Is2048();
+    case Avail::PlainOvc:
+        return !model.AdvancedOvc;
+    case Avail::AdvancedOvc:
+        return model.AdvancedOvc;
+    case Avail::LowPower:
+        return model.LowPower;
     case Avail::Mux:
         return model.Mux;
     }

@@ -29,7 +29,7 @@ inline constexpr const char* kZeroAdjustEnable = ":ADJust:ENABle";
 } // namespace SimHeader
 
 // Which instruments know a command.
-enum class ESimAvailability { All, Extended, Not2048, Only2048, Mux };
+enum class ESimAvailability { All, Extended, PlainOvc, AdvancedOvc, LowPower, Mux };
 
 [[nodiscard]] bool IsAvailable(ESimAvailability availability, const SimModel& model);
 

@@ -28,7 +28,7 @@ void CMuxSetDlg::BuildLists()
         kVisibleSteps);
     m_stepList->setFixedWidth(m_stepList->width() + 20); // room for the scroll bar of 42 rows
     m_stepList->SetRowCount(kMuxChannels);
-    const std::string inst = m_logic.Model() == 2048 ? "VX6208;EXT;" : "VX6207;EXT;";
+    const std::string inst = m_logic.View().InstChoices;
     for (int row = 0; row < kMuxChannels; ++row) {
         for (const auto& [column, choices] : kFixedChoices)
             (void)m_stepList->AddComboItems(row, column, choices); // fixed lists within the limits

@@ -108,7 +108,7 @@ CModelSetDlg::CModelSetDlg(int32_t modelCode, QWidget* parent)
 {
     setWindowTitle(UiText("Model Setting"));
     m_list->setObjectName(ControlName(1168));
-    for (const int32_t code : kModelChoices)
+    for (const int32_t code : m_logic.Choices())
         m_list->addItem(QString::fromStdString(ModelNameOfCode(code)), code);
     m_list->setCurrentIndex(m_logic.SelectedIndex());
     // Connected after filling: only the operator's choice counts as a choice.

@@ -23,7 +23,7 @@ std::vector<std::string> CAtcSetLogic::RangeItems() const
 {
     MeasCondition plain;
     const RangeContext context = CProcessData::ContextOf(plain, m_model);
-    const int count = ExtendedRangeModel(m_model) ? 13 : 12;
+    const int count = RangeCountOf(m_model);
     std::vector<std::string> items { "AUTO" };
     for (int i = 0; i < count; ++i)
         items.push_back(CProcessData::RangeName(context, i) + kOhmSuffix);

@@ -189,6 +189,7 @@ std::string TurnDeltaT(ExclusionState& state, bool on)
     if (on) {
         state.CompChoice = 0;
         state.TcOn = false;
+        state.AtcOn = false;
         state.Statistics = false;
         state.BinOn = false;
     }
@@ -198,8 +199,20 @@ std::string TurnDeltaT(ExclusionState& state, bool on)
 std::string TurnTc(ExclusionState& state, bool on)
 {
     state.TcOn = on;
-    if (on)
+    if (on) {
         state.DeltaTOn = false;
+        state.AtcOn = false;
+    }
+    return {};
+}
+
+std::string TurnAtc(ExclusionState& state, bool on)
+{
+    state.AtcOn = on;
+    if (on) {
+        state.DeltaTOn = false;
+        state.TcOn = false;
+    }
     return {};
 }
 

@@ -79,11 +79,13 @@ struct ExclusionState {
     bool TcOn = false;
     bool Statistics = false;
     bool BinOn = false;
+    bool AtcOn = false; // A-TC of a MUX channel
 };
 
 // Each returns the refusal text, or an empty text when the change was accepted (and applied).
 std::string TurnDeltaT(ExclusionState& state, bool on);
 std::string TurnTc(ExclusionState& state, bool on);
+std::string TurnAtc(ExclusionState& state, bool on);
 std::string TurnStatistics(ExclusionState& state, bool on);
 std::string TurnBin(ExclusionState& state, bool on);
 std::string ChooseComparator(ExclusionState& state, int choice);

@@ -3,12 +3,6 @@
 #include "base/numeric_locale.h"
 #include "uilogic/field_exchange.h"
 
-bool CFrontPageLogic::ReadTexts()
-{
-    return ReadConditionTexts(
-        m_view.Texts, Front.Cond, [this](int control, const std::string& text) { Fail(control, 0, 0, text); });
-}
-
 bool CFrontPageLogic::CheckNumbers()
 {
     return CheckConditionNumbers(
@@ -17,7 +11,7 @@ bool CFrontPageLogic::CheckNumbers()
 
 bool CFrontPageLogic::CollectBinTable()
 {
-    const RangeContext context = Context();
+    const RangeContext context = m_edit.Context();
     const int range = CurrentRange();
     bool ok = true;
     for (size_t i = 0; i < kBinBits; ++i) {
@@ -60,57 +54,18 @@ bool CFrontPageLogic::CollectBinTable()
 
 bool CFrontPageLogic::CollectComparator()
 {
-    MeasCondition& c = Front.Cond;
-    const RangeContext context = Context();
-    const int range = ShownRange();
-    const bool ref = c.CompMode != 0;
-    const std::string& upperText = m_view.Texts[kFcCompUpper];
-    const std::string& lowerText = m_view.Texts[kFcCompLower];
-    int64_t upper = c.CompUpper;
-    if (upperText != m_shownCompUpper && !TextToCount(context, range, upperText, upper)) {
-        Fail(kFcCompUpper, 0, 0, JoinMessage("Comparator-Upp/Ref", ref ? kRangeRef : kRangeAbs));
-        return false;
-    }
-    c.CompUpper = ref ? std::max<int64_t>(upper, 100) : upper;
-    int64_t lower = c.CompLower;
-    const bool changed = lowerText != m_shownCompLower;
-    if (ref) {
-        if ((changed && !TextToPercent(lowerText, lower)) || lower < 0 || lower > 99999) {
-            Fail(kFcCompLower, 0, 0, "Comparator-% " + FloatRangeText(0, 99.999));
-            return false;
-        }
-    } else if (changed && !TextToCount(context, range, lowerText, lower)) {
-        Fail(kFcCompLower, 0, 0, JoinMessage("Comparator-Low", kRangeAbs));
-        return false;
-    }
-    c.CompLower = lower;
-    if (!ref && c.CompLower > c.CompUpper) {
-        Fail(kFcCompLower, 0, 0, JoinMessage("Comparator", kUpperLower));
-        return false;
-    }
-    return true;
-}
-
-bool CFrontPageLogic::CollectZeroAdjust()
-{
-    int row = 0;
-    if (CollectZeroAdjRows(m_view.Zero, Context(), LowPowerApplies(), ZeroOn(), ZeroValue(), row))
-        return true;
-    Fail(kFcZeroList, row, 2, kZeroAdjustRange);
-    return false;
+    const LimitPlace upperAt { kFcCompUpper, 0, 0 };
+    const LimitPlace lowerAt { kFcCompLower, 0, 0 };
+    return m_edit.ReadLimits(m_view.Texts[kFcCompUpper], m_view.Texts[kFcCompLower], upperAt, lowerAt, true)
+        && CheckLimits(Front.Cond, upperAt, lowerAt,
+            [this](const LimitPlace& at, const std::string& text) { Fail(at.Control, at.Row, at.Column, text); });
 }
 
 bool CFrontPageLogic::CollectSettings()
 {
     Fail(0, 0, 0, {});
-    if (!ReadTexts() || !CheckNumbers())
+    if (!m_edit.ReadTexts() || !CheckNumbers() || !m_edit.CollectUnitText())
         return false;
-    const std::string& unit = m_view.Texts[kFcUnitText];
-    if (unit.size() > kMaxUnitText) {
-        Fail(kFcUnitText, 0, 0, FormatC(kUnitLength, static_cast<int>(kMaxUnitText)));
-        return false;
-    }
-    Front.Cond.ScalingUnitText = unit;
-    CollectRange();
-    return CollectBinTable() && CollectComparator() && CollectZeroAdjust();
+    m_edit.CollectRange();
+    return CollectBinTable() && CollectComparator() && m_edit.CollectZeroAdjust();
 }

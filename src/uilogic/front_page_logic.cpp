@@ -14,51 +14,7 @@ constexpr int kPushedChecks[] = { kFcOvc, kFcHighAccuracy, kFcLowPower, kFcPureR
 constexpr int kBeepTones[3] = { kFcBeepTone0, kFcBeepTone1, kFcBeepTone2 };
 constexpr int kBeepCounts[3] = { kFcBeepCount0, kFcBeepCount1, kFcBeepCount2 };
 
-bool StandardModel(int32_t model)
-{
-    return model == 8 || model == 9 || model == 10 || model == 12;
-}
-
 } // namespace
-
-std::string JoinMessage(const std::string& head, const std::string& text)
-{
-    return head + " : " + text;
-}
-
-int32_t* BoundConditionSetting(MeasCondition& c, int control)
-{
-    switch (control) {
-    case kFcOvc:
-        return &c.Ovc;
-    case kFcHighAccuracy:
-        return &c.HighAccuracy100M;
-    case kFcLowPower:
-        return &c.LowPower;
-    case kFcPureResistance:
-        return &c.PureResistance;
-    case kFcContactImprove:
-        return &c.ContactImprove;
-    case kFcMeasCurrLow:
-        return &c.MeasCurrLow;
-    case kFcAverage:
-        return &c.AvgOn;
-    case kFcDelay:
-        return &c.DelayOn;
-    case kFcTc:
-        return &c.TcOn;
-    case kFcDeltaT:
-        return &c.DeltaTOn;
-    case kFcScaling:
-        return &c.ScalingOn;
-    case kFcUnitKind:
-        return &c.ScalingUnitKind;
-    case kFcSpeed:
-        return &c.Speed;
-    default:
-        return nullptr;
-    }
-}
 
 // Every setting the page binds to one check box or drop list, by control number.
 int32_t* BoundSetting(FrontSetData& front, int control)
@@ -93,37 +49,12 @@ int32_t* BoundSetting(FrontSetData& front, int control)
 CFrontPageLogic::CFrontPageLogic(int32_t model, IUserPrompt& prompt)
     : m_model(model)
     , m_prompt(prompt)
+    , m_edit(model, prompt, Front.Cond, m_view,
+          [this](int control, int row, int column, const std::string& text) { Fail(control, row, column, text); },
+          false)
 {
     InitFrontSetData(Front, model);
-    m_view.OvcCaption = model == 2048 ? "A-OVC" : "OVC";
     DisplaySettings();
-}
-
-int CFrontPageLogic::RangeCount() const
-{
-    if (LowPowerApplies())
-        return 4;
-    return HighestRangeIndex(m_model, Front.Cond.HighAccuracy100M != 0) + 1;
-}
-
-int CFrontPageLogic::ZeroAdjCount() const
-{
-    return LowPowerApplies() ? 4 : ZeroAdjustRangeCount(m_model);
-}
-
-int CFrontPageLogic::CurrentRange() const
-{
-    return LowPowerApplies() ? Front.Cond.LoPowerRange : Front.Cond.Range;
-}
-
-std::array<int32_t, kZeroAdjSlots>& CFrontPageLogic::ZeroOn()
-{
-    return LowPowerApplies() ? Front.Cond.LpZeroAdjOn : Front.Cond.ZeroAdjOn;
-}
-
-std::array<int32_t, kZeroAdjSlots>& CFrontPageLogic::ZeroValue()
-{
-    return LowPowerApplies() ? Front.Cond.LpZeroAdjValue : Front.Cond.ZeroAdjValue;
 }
 
 void CFrontPageLogic::DisplaySettings()
@@ -132,28 +63,20 @@ void CFrontPageLogic::DisplaySettings()
     m_view.CompChoice = !c.CompOn ? 0 : c.CompMode == 0 ? 1 : 2;
     FillRangeList();
     PushChecks();
-    BuildZeroAdjList();
+    m_edit.BuildZeroAdjList(0);
     ShowBinTable();
     ShowComparator();
-    ShowNumbers();
+    m_edit.ShowNumbers();
     UpdateControlStates();
 }
 
 void CFrontPageLogic::FillRangeList()
 {
-    const RangeContext context = Context();
-    const int n = RangeCount();
+    const RangeContext context = m_edit.Context();
     m_view.RangeItems.assign(1, "AUTO");
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < RangeCount(); ++i)
         m_view.RangeItems.push_back(CProcessData::RangeName(context, i) + kOhmSuffix);
-    m_view.RangeChoice = Front.Cond.AutoRange ? 0 : std::min(CurrentRange() + 1, n);
-    m_view.Checks[kFcContactCheck] = LowPowerApplies() ? Front.Cond.LpContactCheck : Front.Cond.ContactCheck;
-}
-
-void CFrontPageLogic::CollectRange()
-{
-    if (m_model != 0)
-        StoreRangeChoice(Front.Cond, LowPowerApplies(), m_view.RangeChoice, m_view.Checks[kFcContactCheck]);
+    m_edit.ShowRangeChoice();
 }
 
 void CFrontPageLogic::PushChecks()
@@ -166,29 +89,9 @@ void CFrontPageLogic::PushChecks()
     }
 }
 
-void CFrontPageLogic::BuildZeroAdjList()
-{
-    const int count = ZeroAdjCount();
-    m_view.Zero.clear();
-    if (m_view.RangeChoice != 0) {
-        const int entry = m_view.RangeChoice - 1;
-        if (entry < count)
-            m_view.Zero.push_back({ 0, entry, {}, {}, {} });
-    } else {
-        for (int i = 0; i < count; ++i)
-            m_view.Zero.push_back({ 0, i, {}, {}, {} });
-    }
-    ShowZeroAdjust();
-}
-
-void CFrontPageLogic::ShowZeroAdjust()
-{
-    ShowZeroAdjRows(m_view.Zero, Context(), ZeroOn(), ZeroValue());
-}
-
 void CFrontPageLogic::ShowBinTable()
 {
-    const RangeContext context = Context();
+    const RangeContext context = m_edit.Context();
     const int range = CurrentRange();
     const std::string unit = CProcessData::UnitLabel(context, range);
     for (size_t i = 0; i < kBinBits; ++i) {
@@ -207,44 +110,11 @@ void CFrontPageLogic::ShowBinTable()
 
 void CFrontPageLogic::ShowComparator()
 {
-    const RangeContext context = Context();
-    const MeasCondition& c = Front.Cond;
-    const int range = ShownRange();
-    m_shownCompUpper = CountToText(context, range, c.CompUpper);
-    m_shownCompLower = c.CompMode != 0 ? PercentToText(c.CompLower) : CountToText(context, range, c.CompLower);
-    m_view.Texts[kFcCompUpper] = m_shownCompUpper;
-    m_view.Texts[kFcCompLower] = m_shownCompLower;
-    const std::string unit = CProcessData::UnitLabel(context, range);
-    m_view.Texts[kFcUpperUnit] = unit;
-    m_view.Texts[kFcLowerUnit] = m_view.CompChoice == 2 || c.CompMode != 0 ? "%" : unit;
-}
-
-void CFrontPageLogic::ShowNumbers()
-{
-    ShowConditionNumbers(Front.Cond, m_view.Texts);
-}
-
-// The enable rules of a condition's controls that both pages share.
-void ConditionControlStates(int32_t model, const MeasCondition& c, std::map<int, bool>& on)
-{
-    if (model == 2048) {
-        on[kFcLowPower] = false;
-    } else {
-        for (const int control : { kFcOvc, kFcHighAccuracy, kFcContactImprove })
-            on[control] = c.LowPower == 0;
-    }
-    if (StandardModel(model)) {
-        on[kFcOverRangeError] = false;
-        on[kFcPureResistance] = false;
-    }
-    on[kFcAvgCount] = c.AvgOn != 0;
-    on[kFcDelayTime] = c.DelayOn != 0;
-    for (const int control : { kFcDtT1, kFcDtR1, kFcDtK })
-        on[control] = c.DeltaTOn != 0;
-    on[kFcTcT0] = on[kFcTcAlpha] = c.TcOn != 0;
-    for (const int control : { kFcScalingA, kFcScalingB, kFcUnitKind })
-        on[control] = c.ScalingOn != 0;
-    on[kFcUnitText] = c.ScalingOn != 0 && c.ScalingUnitKind == 2;
+    const LimitTexts limits = m_edit.ShowLimits();
+    m_view.Texts[kFcCompUpper] = limits.Upper;
+    m_view.Texts[kFcCompLower] = limits.Lower;
+    m_view.Texts[kFcUpperUnit] = limits.Unit;
+    m_view.Texts[kFcLowerUnit] = m_view.CompChoice == 2 || Front.Cond.CompMode != 0 ? "%" : limits.Unit;
 }
 
 void CFrontPageLogic::UpdateControlStates()
@@ -255,7 +125,7 @@ void CFrontPageLogic::UpdateControlStates()
         on[control] = true;
     for (const int control : { kFcRange, kFcContactCheck, kFcComparator, kFcBeepTone0, kFcBeepTone1, kFcBeepTone2 })
         on[control] = true;
-    ConditionControlStates(m_model, c, on);
+    m_edit.ControlStates(on);
     const bool compValues = m_view.RangeChoice != 0 && !c.DeltaTOn && !Front.BinOn && m_view.CompChoice != 0;
     on[kFcCompUpper] = on[kFcCompLower] = compValues;
     on[kFcBinList] = Front.BinOn != 0;

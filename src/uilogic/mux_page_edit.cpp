@@ -6,117 +6,38 @@
 #include "settings/model_info.h"
 #include "uilogic/field_exchange.h"
 
-namespace {
-
-constexpr int kNumericEdits[] = { kFcAvgCount, kFcDelayTime, kFcDtT1, kFcDtR1, kFcDtK, kFcTcT0, kFcTcAlpha, kFcScalingA,
-    kFcScalingB, kFcUnitText };
-
-} // namespace
-
-void CMuxPageLogic::Refresh()
-{
-    ShowDetails();
-}
-
-bool CMuxPageLogic::ConfirmZeroAdjustClear()
-{
-    (void)CollectZeroAdjust(); // a refused cell keeps its stored value; the question is about the stored ones
-    const int n0 = ZeroAdjustRangeCount(m_model);
-    if (!AnyZeroAdjOn(ZeroOn(), n0))
-        return true;
-    if (!m_prompt.AskYesNo(kZeroAdjustClear)) {
-        m_prompt.ShowMessage(kChangeInvalid);
-        return false;
-    }
-    ClearZeroAdj(ZeroOn(), ZeroValue(), n0);
-    return true;
-}
-
-// Delta T, TC and A-TC exclude each other; Delta T also turns the comparator off.
-void CMuxPageLogic::TurnTemperatureCorrection(int control, bool on)
-{
-    MeasCondition& c = m_cond;
-    const int32_t value = on ? 1 : 0;
-    const bool atc = m_model == 2048;
-    if (control == kFcDeltaT) {
-        c.DeltaTOn = value;
-        if (on) {
-            m_view.CompChoice = 0;
-            c.CompOn = 0;
-            c.TcOn = 0;
-            c.AtcOn = atc ? 0 : c.AtcOn;
-        }
-    } else if (control == kFcTc) {
-        c.TcOn = value;
-        if (on) {
-            c.DeltaTOn = 0;
-            c.AtcOn = atc ? 0 : c.AtcOn;
-        }
-    } else {
-        c.AtcOn = atc ? value : 0;
-        if (on && atc) {
-            c.DeltaTOn = 0;
-            c.TcOn = 0;
-        }
-    }
-}
-
 void CMuxPageLogic::SetCheck(int control, bool on)
 {
     const std::map<int, std::string> typed = m_view.Texts;
-    const bool textsRead = ReadTexts();
-    MeasCondition& c = m_cond;
-    const int32_t value = on ? 1 : 0;
-    const bool atc = m_model == 2048;
+    const bool textsRead = m_edit.ReadTexts();
+    ExclusionState state = m_edit.Exclusions();
     switch (control) {
     case kFcDeltaT:
+        m_edit.ApplyExclusion(TurnDeltaT(state, on), state);
+        break;
     case kFcTc:
+        m_edit.ApplyExclusion(TurnTc(state, on), state);
+        break;
     case kMcAtc:
-        TurnTemperatureCorrection(control, on);
-        break;
-    case kFcPureResistance:
-        if (on && LowPowerApplies(c)) {
-            CollectRange(); // keep the operator's low-power range before leaving low power
-            c.LowPower = 0;
-        }
-        c.PureResistance = value;
-        break;
-    case kFcLowPower:
-        if (atc)
-            break;
-        CollectRange();
-        c.LowPower = value;
-        c.PureResistance = 0;
-        break;
-    case kFcOvc:
-    case kFcMeasCurrLow:
-        if (!ConfirmZeroAdjustClear())
-            break; // declined: the setting keeps its previous state
-        (control == kFcOvc ? c.Ovc : c.MeasCurrLow) = value;
-        if (control == kFcOvc && on && atc)
-            c.AvgOn = 1;
-        break;
-    case kFcContactCheck:
-        m_view.Checks[kFcContactCheck] = value;
-        CollectRange();
+        if (HasAtc(m_model))
+            m_edit.ApplyExclusion(TurnAtc(state, on), state);
+        else
+            m_cond.AtcOn = 0;
         break;
     default:
+        if (m_edit.SetConditionCheck(control, on))
+            break;
         if (int32_t* setting = Bound(control))
-            *setting = value;
+            *setting = on ? 1 : 0;
         break;
     }
     RedisplayAfter(textsRead, typed);
 }
 
-// Every handler first reads the edits, so that a number typed but not yet left is neither lost
-// nor overwritten by the redisplay; a text that does not read stays as typed.
 void CMuxPageLogic::RedisplayAfter(bool textsRead, const std::map<int, std::string>& typed)
 {
-    Refresh();
-    if (!textsRead) {
-        for (const int edit : kNumericEdits)
-            m_view.Texts[edit] = typed.at(edit);
-    }
+    ShowDetails();
+    m_edit.KeepTyped(textsRead, typed);
 }
 
 void CMuxPageLogic::Choose(int control, int index)
@@ -126,7 +47,7 @@ void CMuxPageLogic::Choose(int control, int index)
         return;
     }
     const std::map<int, std::string> typed = m_view.Texts;
-    const bool textsRead = ReadTexts();
+    const bool textsRead = m_edit.ReadTexts();
     if (int32_t* setting = Bound(control))
         *setting = index;
     RedisplayAfter(textsRead, typed);
@@ -135,25 +56,19 @@ void CMuxPageLogic::Choose(int control, int index)
 void CMuxPageLogic::EditText(int control, const std::string& text)
 {
     m_view.Texts[control] = text;
-    if (control != kFcUnitText)
-        return;
-    if (!ValidUnitCharacters(text)) {
-        m_view.Texts[control].clear();
-        m_prompt.ShowMessage(kUnitCharacters);
-    } else if (text.size() <= kMaxUnitText) {
-        m_cond.ScalingUnitText = text;
-    }
+    if (control == kFcUnitText)
+        (void)m_edit.TypeUnitText(text); // a refused text is emptied with its message; nothing else to do
 }
 
 void CMuxPageLogic::LeaveEdit(int control)
 {
     (void)control;
-    if (!ReadTexts()) {
+    if (!m_edit.ReadTexts()) {
         m_prompt.ShowMessage(ErrorText);
         return;
     }
-    ShowNumbers();
-    ShowComparator();
+    m_edit.ShowNumbers();
+    FillStepRow(m_step);
 }
 
 bool CMuxPageLogic::ChangeRow(int row)
@@ -168,7 +83,7 @@ bool CMuxPageLogic::ChangeRow(int row)
     m_step = row;
     SelectStep(row, false);
     m_scanShown = Mux.MuxScan;
-    Refresh();
+    ShowDetails();
     return true;
 }
 
@@ -190,7 +105,7 @@ bool CMuxPageLogic::ChangeMethod(int method)
     Mux.MuxMeasMethod = method;
     m_canPaste = false;
     SelectStep(m_step, false);
-    Refresh();
+    ShowDetails();
     return true;
 }
 
@@ -226,7 +141,7 @@ void CMuxPageLogic::CollectPinCell(int column, const std::string& text)
         p.TermB = std::atoi(text.c_str());
         break;
     case kScInst:
-        p.Inst = text == "VX6207" || text == "VX6207A" || text == "VX6208" ? 0 : 1;
+        p.Inst = IsInstrumentName(text) ? 0 : 1;
         break;
     case kScZeroAll:
         p.ZeroAll = text == "ON" ? 1 : 0;
@@ -242,10 +157,10 @@ void CMuxPageLogic::EditRangeCell(int index)
     int choice = index == 0 ? 0 : index + RangeShift(m_cond);
     if (m_view.CompChoice != 0) {
         m_prompt.ShowMessage(kRangeLocked);
-        choice = StoredRange(m_cond) + 1;
+        choice = m_edit.StoredRange() + 1;
     }
     m_view.RangeChoice = choice;
-    CollectRange();
+    m_edit.CollectRange();
 }
 
 void CMuxPageLogic::EditCompCell(int index)
@@ -292,32 +207,9 @@ void CMuxPageLogic::EndStepEdit(int row, int column, const std::string& text, in
     const std::string typed = text;
     const bool read = CollectComparator();
     Mux.Channels(Method())[static_cast<size_t>(m_step)] = m_cond;
-    Refresh();
+    ShowDetails();
     if (!read) // a limit that does not read stays as typed for the page check to report
         m_view.Steps[static_cast<size_t>(row)].Cells[static_cast<size_t>(column)] = typed;
-}
-
-void CMuxPageLogic::EditZeroCell(int row, const std::string& text)
-{
-    if (row < 0 || static_cast<size_t>(row) >= m_view.Zero.size())
-        return;
-    m_view.Zero[static_cast<size_t>(row)].Value = text;
-}
-
-void CMuxPageLogic::CheckZeroRow(int row, bool on)
-{
-    if (row < 0 || static_cast<size_t>(row) >= m_view.Zero.size())
-        return;
-    m_view.Zero[static_cast<size_t>(row)].On = on ? 1 : 0;
-}
-
-void CMuxPageLogic::EndZeroEdit()
-{
-    const std::vector<FrontPageView::ZeroRow> before = m_view.Zero;
-    const bool ok = CollectZeroAdjust();
-    ShowZeroAdjust();
-    if (!ok)
-        m_view.Zero = before;
 }
 
 void CMuxPageLogic::Copy(const std::array<bool, kPasteItems>& items)
@@ -338,7 +230,7 @@ void CMuxPageLogic::Paste()
     (void)CollectSettings(); // stores the step; a channel's error is reported when the dialog checks
     const std::string refused = PasteInto(m_model, m_clip, m_pins, m_cond, m_step);
     SelectStep(m_step, true);
-    Refresh();
+    ShowDetails();
     if (!refused.empty())
         m_prompt.ShowMessage(std::string(kNotPasted) + "\n " + refused);
 }
@@ -359,7 +251,7 @@ void CMuxPageLogic::PasteToAll()
         }
     }
     SelectStep(m_step, false);
-    Refresh();
+    ShowDetails();
     if (anyRefused)
         m_prompt.ShowMessage(message);
 }
@@ -374,5 +266,5 @@ void CMuxPageLogic::ApplyAtc(const MeasCondition& condition)
 {
     m_cond = condition;
     Mux.Channels(Method())[static_cast<size_t>(m_step)] = m_cond;
-    Refresh();
+    ShowDetails();
 }

@@ -38,9 +38,11 @@ std::string ChoiceAt(const std::string& list, int index)
 CMuxPageLogic::CMuxPageLogic(int32_t model, IUserPrompt& prompt)
     : m_model(model)
     , m_prompt(prompt)
+    , m_edit(model, prompt, m_cond, m_view,
+          [this](int control, int row, int column, const std::string& text) { Fail(control, row, column, text); },
+          true)
 {
     InitMeasSetData(Mux, model);
-    m_view.OvcCaption = model == 2048 ? "A-OVC" : "OVC";
     DisplaySettings();
 }
 
@@ -79,45 +81,18 @@ int CMuxPageLogic::RangeShift(const MeasCondition& c) const
 {
     if (Method() == 0)
         return 0;
-    if (m_model == 2048)
-        return 5;
-    if (LowPowerApplies(c))
-        return 2;
-    return ExtendedRangeModel(m_model) ? 5 : 4;
+    return LowPowerApplies(c, m_model) ? 2 : LowestTwoWireRange(m_model);
 }
 
 std::string CMuxPageLogic::RangeChoicesOf(const MeasCondition& c) const
 {
-    const RangeContext context = Context(c);
+    const RangeContext context = CProcessData::ContextOf(c, m_model);
     const int first = RangeShift(c);
-    const int last = LowPowerApplies(c) ? 3 : HighestRangeIndex(m_model, c.HighAccuracy100M != 0);
+    const int last = LowPowerApplies(c, m_model) ? 3 : HighestRangeIndex(m_model, c.HighAccuracy100M != 0);
     std::string list = "AUTO;";
     for (int i = first; i <= last; ++i)
         list += CProcessData::RangeName(context, i) + ";";
     return list;
-}
-
-int CMuxPageLogic::ZeroAdjCount() const
-{
-    return LowPowerApplies(m_cond) ? 4 : ZeroAdjustRangeCount(m_model);
-}
-
-// In 2-wire the ranges below 100 Ω cannot be measured, so their zero-adjust entries are not shown.
-int CMuxPageLogic::LowestZeroEntry() const
-{
-    if (Method() == 0)
-        return 0;
-    return LowPowerApplies(m_cond) ? 2 : LowestTwoWireRange(m_model);
-}
-
-std::array<int32_t, kZeroAdjSlots>& CMuxPageLogic::ZeroOn()
-{
-    return LowPowerApplies(m_cond) ? m_cond.LpZeroAdjOn : m_cond.ZeroAdjOn;
-}
-
-std::array<int32_t, kZeroAdjSlots>& CMuxPageLogic::ZeroValue()
-{
-    return LowPowerApplies(m_cond) ? m_cond.LpZeroAdjValue : m_cond.ZeroAdjValue;
 }
 
 void CMuxPageLogic::SelectStep(int step, bool store)
@@ -149,20 +124,14 @@ void CMuxPageLogic::ShowDetails()
     const int terminals = Method() == 0 ? kTerminals4Wire : kTerminals2Wire;
     for (int t = 1; t <= terminals; ++t)
         m_view.TermChoices += FormatC("%d;", t);
-    m_view.InstChoices = m_model == 2048 ? "VX6208;EXT;" : "VX6207;EXT;";
-    FillRangeCell();
+    m_view.InstChoices = ModelInfoOf(m_model).MuxInstrument + ";EXT;";
+    m_edit.ShowRangeChoice();
     PushChecks();
-    BuildZeroAdjList();
-    ShowNumbers();
+    // In 2-wire the ranges below 100 Ω cannot be measured, so their zero-adjust entries are not shown.
+    m_edit.BuildZeroAdjList(RangeShift(m_cond));
+    m_edit.ShowNumbers();
     UpdateControlStates();
     FillStepList();
-}
-
-void CMuxPageLogic::FillRangeCell()
-{
-    const int n = LowPowerApplies(m_cond) ? 4 : HighestRangeIndex(m_model, m_cond.HighAccuracy100M != 0) + 1;
-    m_view.RangeChoice = m_cond.AutoRange ? 0 : std::min(StoredRange(m_cond) + 1, n);
-    m_view.Checks[kFcContactCheck] = LowPowerApplies(m_cond) ? m_cond.LpContactCheck : m_cond.ContactCheck;
 }
 
 void CMuxPageLogic::PushChecks()
@@ -198,55 +167,19 @@ void CMuxPageLogic::FillStepRow(int row)
     cells[kScUnit] = pins.Unit == 0 ? "UNIT1" : "UNIT2";
     cells[kScTermA] = FormatC("%d", pins.TermA);
     cells[kScTermB] = FormatC("%d", pins.TermB);
-    cells[kScInst] = pins.Inst != 0 ? "EXT" : m_model == 2048 ? "VX6208" : "VX6207";
+    cells[kScInst] = pins.Inst != 0 ? "EXT" : ModelInfoOf(m_model).MuxInstrument;
     cells[kScZeroAll] = pins.ZeroAll != 0 ? "ON" : "OFF";
     cells[kScSpeed] = Pick(kSpeeds, 4, c.Speed);
-    const int rangeChoice = current ? m_view.RangeChoice : c.AutoRange ? 0 : StoredRange(c) + 1;
+    const int rangeChoice = current ? m_view.RangeChoice : c.AutoRange ? 0 : StoredRange(c, m_model) + 1;
     cells[kScRange] = ChoiceAt(shown.RangeChoices, rangeChoice == 0 ? 0 : rangeChoice - RangeShift(c));
     const int comp = current ? m_view.CompChoice : !c.CompOn ? 0 : c.CompRefCh1 != 0 ? 3 : c.CompMode == 0 ? 1 : 2;
     cells[kScComp] = Pick(kComps, 4, comp);
-    const RangeContext context = Context(c);
-    const int range = current ? ShownRange() : StoredRange(c);
-    const bool ref = c.CompMode != 0;
-    cells[kScUpper] = CountToText(context, range, c.CompUpper);
-    cells[kScUpperUnit] = CProcessData::UnitLabel(context, range);
-    cells[kScLower] = ref ? PercentToText(c.CompLower) : CountToText(context, range, c.CompLower);
-    cells[kScLowerUnit] = ref || (current && comp >= 2) ? "%" : cells[kScUpperUnit];
+    const LimitTexts limits = current ? m_edit.ShowLimits() : ShowLimitTexts(c, m_model, StoredRange(c, m_model));
+    cells[kScUpper] = limits.Upper;
+    cells[kScUpperUnit] = limits.Unit;
+    cells[kScLower] = limits.Lower;
+    cells[kScLowerUnit] = c.CompMode != 0 || (current && comp >= 2) ? "%" : limits.Unit;
     cells[kScPass] = Pick(kPasses, 6, c.PassCondition);
-    if (current) {
-        m_shownUpper = cells[kScUpper];
-        m_shownLower = cells[kScLower];
-    }
-}
-
-void CMuxPageLogic::BuildZeroAdjList()
-{
-    const int count = ZeroAdjCount();
-    m_view.Zero.clear();
-    if (m_view.RangeChoice != 0) {
-        const int entry = m_view.RangeChoice - 1;
-        if (entry < count)
-            m_view.Zero.push_back({ 0, entry, {}, {}, {} });
-    } else {
-        for (int i = LowestZeroEntry(); i < count; ++i)
-            m_view.Zero.push_back({ 0, i, {}, {}, {} });
-    }
-    ShowZeroAdjust();
-}
-
-void CMuxPageLogic::ShowZeroAdjust()
-{
-    ShowZeroAdjRows(m_view.Zero, Context(m_cond), ZeroOn(), ZeroValue());
-}
-
-void CMuxPageLogic::ShowComparator()
-{
-    FillStepRow(m_step);
-}
-
-void CMuxPageLogic::ShowNumbers()
-{
-    ShowConditionNumbers(m_cond, m_view.Texts);
 }
 
 void CMuxPageLogic::UpdateControlStates()
@@ -262,13 +195,13 @@ void CMuxPageLogic::UpdateControlStates()
     for (const int control : { int(kMcScan), int(kMcMethod), int(kMcStepList), int(kFcZeroList), int(kMcCopy) })
         on[control] = true;
     on[kMcScanMethod] = m_scanShown != 0;
-    ConditionControlStates(m_model, c, on);
+    m_edit.ControlStates(on);
     if (m_view.RangeChoice == 0 || c.DeltaTOn != 0) {
         m_view.CompChoice = 0;
         m_cond.CompOn = 0;
     }
-    on[kMcAtc] = m_model == 2048;
-    on[kMcAtcSettings] = m_model == 2048 && c.AtcOn != 0;
+    on[kMcAtc] = HasAtc(m_model);
+    on[kMcAtcSettings] = HasAtc(m_model) && c.AtcOn != 0;
     for (int i = 0; i < kBeepEvents; ++i)
         on[kMcBeepTone0 + 2 * i + 1] = Mux.MuxBeep[static_cast<size_t>(i)].Tone != 0;
     on[kMcPaste] = on[kMcPasteAll] = m_canPaste;

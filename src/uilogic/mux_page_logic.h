@@ -8,8 +8,8 @@
 
 #include "base/user_prompt.h"
 #include "settings/meas_set_data.h"
+#include "uilogic/condition_editor.h"
 #include "uilogic/condition_logic.h"
-#include "uilogic/front_page_logic.h"
 #include "uilogic/mux_paste.h"
 
 // Control numbers of the MUX settings page. The condition controls share their numbers with the
@@ -60,9 +60,8 @@ inline constexpr const char* kRangeLocked = "Range cannot be changed when Compar
 inline constexpr const char* kMuxComparatorRefused = "Comparator not available when Auto-Range or DeltaT is enabled.";
 inline constexpr const char* kCh1Refused = "CH1 not available";
 inline constexpr const char* kOtherRowEdited = "?????";
-inline constexpr const char* kChangeInvalid = "The setting change becomes invalid";
 
-struct MuxPageView {
+struct MuxPageView : ConditionView {
     struct StepRow {
         int Enable = 0;
         std::array<std::string, kStepColumns> Cells;
@@ -71,14 +70,7 @@ struct MuxPageView {
     std::array<StepRow, kMuxChannels> Steps;
     std::string TermChoices; // the TermA and TermB cells of the method
     std::string InstChoices;
-    int RangeChoice = 0;
-    int CompChoice = 0; // 0 "OFF", 1 "ABS", 2 "REF%", 3 "CH1"
-    std::string OvcCaption = "OVC";
     std::string StepCaption; // "CH%d settings"
-    std::map<int, int> Checks;
-    std::map<int, std::string> Texts;
-    std::map<int, bool> Enabled;
-    std::vector<FrontPageView::ZeroRow> Zero;
 };
 
 // The MUX page without widgets: the scan settings and beeper, and the 42 channels of the chosen
@@ -86,6 +78,8 @@ struct MuxPageView {
 class CMuxPageLogic {
 public:
     CMuxPageLogic(int32_t model, IUserPrompt& prompt);
+    CMuxPageLogic(const CMuxPageLogic&) = delete;
+    CMuxPageLogic& operator=(const CMuxPageLogic&) = delete;
 
     int32_t Model() const { return m_model; }
     // The MUX portion (every field from MuxScan to Channels4Wire) is the page's; the rest is unused.
@@ -113,9 +107,9 @@ public:
     [[nodiscard]] bool ChangeMethod(int method);
     void CheckStepRow(int row, bool on);
     void EndStepEdit(int row, int column, const std::string& text, int index);
-    void EditZeroCell(int row, const std::string& text);
-    void CheckZeroRow(int row, bool on);
-    void EndZeroEdit();
+    void EditZeroCell(int row, const std::string& text) { m_edit.EditZeroCell(row, text); }
+    void CheckZeroRow(int row, bool on) { m_edit.CheckZeroRow(row, on); }
+    void EndZeroEdit() { m_edit.EndZeroEdit(); }
     void Copy(const std::array<bool, kPasteItems>& items);
     void Paste();
     void PasteToAll();
@@ -137,35 +131,17 @@ public:
     [[nodiscard]] bool CheckChannel(MeasCondition& c, int channel);
 
 private:
-    bool LowPowerApplies(const MeasCondition& c) const { return c.LowPower != 0 && m_model != 2048; }
-    int StoredRange(const MeasCondition& c) const { return LowPowerApplies(c) ? c.LoPowerRange : c.Range; }
-    int ShownRange() const { return m_view.RangeChoice > 0 ? m_view.RangeChoice - 1 : StoredRange(m_cond); }
-    int ZeroAdjCount() const;
-    int LowestZeroEntry() const;
-    RangeContext Context(const MeasCondition& c) const { return CProcessData::ContextOf(c, m_model); }
-    std::array<int32_t, kZeroAdjSlots>& ZeroOn();
-    std::array<int32_t, kZeroAdjSlots>& ZeroValue();
     void SelectStep(int step, bool store);
     void FillStepList();
     void FillStepRow(int row);
     void FillRangeCell();
     void ShowDetails();
     void PushChecks();
-    void ShowComparator();
-    void ShowNumbers();
-    void BuildZeroAdjList();
-    void ShowZeroAdjust();
-    void CollectRange();
     [[nodiscard]] bool ExchangeStep();
-    [[nodiscard]] bool ReadTexts();
     [[nodiscard]] bool CollectComparator();
-    [[nodiscard]] bool CollectZeroAdjust();
-    [[nodiscard]] bool ConfirmZeroAdjustClear();
     void CollectPinCell(int column, const std::string& text);
-    void TurnTemperatureCorrection(int control, bool on);
     void EditRangeCell(int index);
     void EditCompCell(int index);
-    void Refresh();
     void RedisplayAfter(bool textsRead, const std::map<int, std::string>& typed);
     void Fail(int control, int row, int column, const std::string& text);
     int32_t* Bound(int control);
@@ -176,8 +152,8 @@ private:
     int m_step = 0;
     MuxPinSet m_pins;
     MeasCondition m_cond;
+    CConditionEditor m_edit;
     int m_scanShown = 1;
     MuxClip m_clip;
     bool m_canPaste = false;
-    std::string m_shownUpper, m_shownLower;
 };

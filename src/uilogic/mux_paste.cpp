@@ -15,7 +15,7 @@ void CopyRange(int32_t model, const MeasCondition& from, MeasCondition& to)
     to.Range = from.Range;
     to.HighAccuracy100M = from.HighAccuracy100M;
     to.PureResistance = from.PureResistance;
-    if (model != kModelVx6208) {
+    if (HasLowPower(model)) {
         to.LoPowerRange = from.LoPowerRange;
         to.LowPower = from.LowPower;
     }
@@ -94,7 +94,7 @@ bool Refused(int item, const MuxClip& clip, const MeasCondition& target)
 void ClearExcluded(int item, int32_t model, const MuxClip& clip, MeasCondition& target)
 {
     const auto& chosen = clip.Items;
-    const bool atc = model == kModelVx6208;
+    const bool atc = HasAtc(model);
     if (item == kPiDeltaT && clip.Cond.DeltaTOn != 0) {
         if (!chosen[kPiTc])
             target.TcOn = 0;
@@ -160,7 +160,7 @@ void CopyItem(int item, int32_t model, const MuxClip& clip, MuxPinSet& pins, Mea
         break;
     case kPiContactCheck:
         to.ContactCheck = from.ContactCheck;
-        if (model != kModelVx6208)
+        if (HasLowPower(model))
             to.LpContactCheck = from.LpContactCheck;
         break;
     case kPiContactImprove:
@@ -189,7 +189,7 @@ void CopyItem(int item, int32_t model, const MuxClip& clip, MuxPinSet& pins, Mea
         to.TcAlpha = from.TcAlpha;
         break;
     case kPiAtc:
-        if (model == kModelVx6208)
+        if (HasAtc(model))
             CopyAtc(from, to);
         break;
     case kPiScaling:
@@ -216,7 +216,7 @@ const char* PasteItemName(int item)
 
 std::string PasteItemCaption(int item, int32_t model)
 {
-    return item == kPiOvc && model == kModelVx6208 ? "A-OVC" : PasteItemName(item);
+    return item == kPiOvc && HasAdvancedOvc(model) ? "A-OVC" : PasteItemName(item);
 }
 
 std::string PasteInto(int32_t model, const MuxClip& clip, MuxPinSet& pins, MeasCondition& cond, int channel)
@@ -237,9 +237,9 @@ std::string PasteInto(int32_t model, const MuxClip& clip, MuxPinSet& pins, MeasC
     // taken in the copied state and are kept.
     const bool stateChanged = cond.Ovc != before.Ovc || cond.MeasCurrLow != before.MeasCurrLow
         || cond.HighAccuracy100M != before.HighAccuracy100M
-        || (model != kModelVx6208 && cond.LowPower != before.LowPower);
+        || (HasLowPower(model) && cond.LowPower != before.LowPower);
     if (stateChanged && !clip.Items[kPiZeroAdj]) {
-        const bool lowPower = cond.LowPower != 0 && model != kModelVx6208;
+        const bool lowPower = LowPowerApplies(cond, model);
         ClearZeroAdj(lowPower ? cond.LpZeroAdjOn : cond.ZeroAdjOn, lowPower ? cond.LpZeroAdjValue : cond.ZeroAdjValue,
             ZeroAdjustRangeCount(model));
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "settings/meas_set_data.h"
+#include "settings/model_info.h"
 
 // Copying the conditions of one MUX channel and pasting them, item by item, into another: the 19
 // items, the restrictions between them and the list of what was refused.
@@ -57,7 +58,7 @@ public:
         : m_model(model)
     {
     }
-    bool ItemEnabled(int item) const { return item != kPiAtc || m_model == 2048; }
+    bool ItemEnabled(int item) const { return item != kPiAtc || HasAtc(m_model); }
     void AllOn() { SetAll(true); }
     void AllOff() { SetAll(false); }
     bool AnyChosen() const;

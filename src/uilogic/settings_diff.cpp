@@ -199,16 +199,6 @@ const MeasCondition& ConditionOf(const MeasSetData& data, const SettingFieldDiff
     return place.IsChannel ? data.Channels(place.Table)[static_cast<size_t>(place.Channel)] : data.Front.Cond;
 }
 
-bool LowPowerApplies(const MeasCondition& c, int32_t model)
-{
-    return c.LowPower != 0 && model != kModelVx6208;
-}
-
-// The range the pages show a condition's limits at: the low-power range under low power.
-int LimitRange(const MeasCondition& c, int32_t model)
-{
-    return LowPowerApplies(c, model) ? c.LoPowerRange : c.Range;
-}
 
 RangeContext ContextWith(const MeasCondition& c, int32_t model, bool lowPower)
 {
@@ -239,7 +229,7 @@ std::string Show(
     const int32_t model = data.ModelCode;
     const MeasCondition& c = ConditionOf(data, place);
     const RangeContext context = CProcessData::ContextOf(c, model);
-    const int range = LimitRange(c, model);
+    const int range = StoredRange(c, model);
     const bool percent = words.How == Shown::CompLower ? c.CompMode != 0
         : words.How == Shown::BinLower                 ? data.Front.BinBit[static_cast<size_t>(place.Element)].Mode != 0
                                                        : false;
@@ -286,7 +276,7 @@ std::string Show(
     case Shown::Text:
         return text.empty() ? std::string(kEmptyText) : text;
     case Shown::Inst:
-        return number != 0 ? "EXT" : model == kModelVx6208 ? "VX6208" : "VX6207";
+        return number != 0 ? "EXT" : ModelInfoOf(model).MuxInstrument;
     }
     return text;
 }

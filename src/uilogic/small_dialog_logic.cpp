@@ -2,19 +2,21 @@
 
 #include <algorithm>
 
+#include "settings/model_info.h"
 #include "settings/setting_data.h"
 #include "uilogic/field_exchange.h"
 
 CModelSetLogic::CModelSetLogic(int32_t openedWith)
-    : m_openedWith(openedWith)
+    : m_choices(ModelChoiceCodes())
+    , m_openedWith(openedWith)
 {
-    const auto* found = std::find(kModelChoices.begin(), kModelChoices.end(), openedWith);
-    m_index = found == kModelChoices.end() ? 0 : static_cast<int>(found - kModelChoices.begin());
+    const auto found = std::find(m_choices.begin(), m_choices.end(), openedWith);
+    m_index = found == m_choices.end() ? 0 : static_cast<int>(found - m_choices.begin());
 }
 
 void CModelSetLogic::Select(int index)
 {
-    if (index < 0 || index >= static_cast<int>(kModelChoices.size()))
+    if (index < 0 || index >= static_cast<int>(m_choices.size()))
         return;
     m_index = index;
     m_chosen = true;
@@ -22,7 +24,7 @@ void CModelSetLogic::Select(int index)
 
 int32_t CModelSetLogic::Accept() const
 {
-    return m_chosen ? kModelChoices[static_cast<size_t>(m_index)] : m_openedWith;
+    return m_chosen ? m_choices[static_cast<size_t>(m_index)] : m_openedWith;
 }
 
 int BaudIndexOf(uint32_t baud)

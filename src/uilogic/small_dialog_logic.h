@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-// The model choice of "Model Setting", in the order of its list. VX6207-03 is not offered.
-inline constexpr std::array<int32_t, 7> kModelChoices = { 0, 8, 9, 10, 144, 160, 2048 };
-
 // "Model Setting": the list index shown for a model, and the model the dialog returns.
 class CModelSetLogic {
 public:
@@ -19,7 +16,11 @@ public:
     // the operator chose nothing (a model that is not in the list is kept, not turned into Unset).
     int32_t Accept() const;
 
+    // The codes of the list, in its order (the model table's choice).
+    const std::vector<int32_t>& Choices() const { return m_choices; }
+
 private:
+    std::vector<int32_t> m_choices;
     int32_t m_openedWith;
     int m_index = 0;
     bool m_chosen = false;

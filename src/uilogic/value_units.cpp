@@ -94,8 +94,7 @@ std::string ValueWithUnit(const std::string& text, const MeasCondition& conditio
         return Mantissa(value, prefix.Power, significant) + (unit.empty() ? "" : " " + unit);
     }
     const RangeContext context = CProcessData::ContextOf(condition, modelCode);
-    const bool lowPower = condition.LowPower != 0 && modelCode != kModelVx6208;
-    const std::string unit = CProcessData::RangeUnit(context, lowPower ? condition.LoPowerRange : condition.Range);
+    const std::string unit = CProcessData::RangeUnit(context, StoredRange(condition, modelCode));
     if (unit == "?")
         return text;
     return Mantissa(value, PowerOfUnit(unit), significant) + " " + unit;

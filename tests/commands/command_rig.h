@@ -16,18 +16,24 @@
 #include "sim/simulator.h"
 
 struct SModelCase {
-    const char* Name;
+    std::string Name;
     int32_t Code;
     bool Mux;
 };
 
 inline void PrintTo(const SModelCase& model, std::ostream* out) { *out << model.Name; }
 
+// Every model of the model table.
 inline const std::vector<SModelCase>& AllModels()
 {
-    static const std::vector<SModelCase> models { { "VX6207", 8, false }, { "VX6207-01", 9, false },
-        { "VX6207-02", 10, true }, { "VX6207-03", 12, true }, { "VX6207A-1", 144, false }, { "VX6207A-2", 160, true },
-        { "VX6208", 2048, true } };
+    static const std::vector<SModelCase> models = [] {
+        std::vector<SModelCase> rows;
+        for (const int32_t code : ModelCodes()) {
+            if (code != kModelUnset)
+                rows.push_back({ ModelNameOfCode(code), code, IsMuxModel(code) });
+        }
+        return rows;
+    }();
     return models;
 }
 

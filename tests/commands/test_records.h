@@ -28,7 +28,7 @@ inline MeasSetData MakeFrontRecord(int32_t model, bool lowPower = false)
     c.HighAccuracy100M = 1;
     c.ContactCheck = 0;
     c.ContactImprove = 1;
-    if (model != 2048) {
+    if (HasLowPower(model)) {
         c.LowPower = lowPower ? 1 : 0;
         c.LoPowerRange = 1;
         c.LpContactCheck = 1;
@@ -124,7 +124,7 @@ inline MeasSetData MakeMuxRecord(int32_t model, int32_t method)
         c.HighAccuracy100M = k % 7 == 0 ? 1 : 0;
         c.ContactCheck = k % 2;
         c.ContactImprove = 1;
-        if (model != 2048) {
+        if (HasLowPower(model)) {
             c.LowPower = k % 6 == 0 ? 1 : 0;
             c.LoPowerRange = 1 + k % 3;
             c.LpContactCheck = 1;
@@ -157,7 +157,7 @@ inline MeasSetData MakeMuxRecord(int32_t model, int32_t method)
         c.ScalingB = -1.5 * k;
         c.ScalingUnitKind = k % 3;
         c.ScalingUnitText = k % 3 == 2 ? "kV" : "";
-        if (model == 2048) {
+        if (HasAtc(model)) {
             c.AtcOn = k % 2;
             c.AtcAutoRange = 0;
             c.AtcMeasCurrLow = 1;

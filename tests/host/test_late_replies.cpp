@@ -43,6 +43,17 @@ void ExpectEveryValueInItsOwnBand(const std::vector<std::string>& rows, const st
     }
 }
 
+// A VX6207 whose reply to the nth line naming `request` comes `delayMs` late.
+SimOptions LateFront(const char* request, int delayMs, int nth = 1)
+{
+    SimOptions options;
+    options.Model = "VX6207";
+    options.DelayReplyTo = request;
+    options.DelayNth = nth;
+    options.DelayReplyMs = delayMs;
+    return options;
+}
+
 } // namespace
 
 TEST(LateReplies, AScanUnderAnyReplyDelayRecordsEachChannelsOwnReading)
@@ -82,12 +93,7 @@ TEST(LateReplies, AScanUnderAnyReplyDelayRecordsEachChannelsOwnReading)
 
 TEST(LateReplies, AFrontReadingLatePastItsBoundIsAskedForAgainOnceTheLineIsQuiet)
 {
-    SimOptions options;
-    options.Model = "VX6207";
-    options.DelayReplyTo = ":FETCh?";
-    options.DelayNth = 2;
-    options.DelayReplyMs = 3300;
-    CHostRig rig(options);
+    CHostRig rig(LateFront(":FETCh?", 3300, 2));
     rig.Controller->Method = CaptureMethod::Interval;
     rig.Controller->Count = 3;
     ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
@@ -101,11 +107,7 @@ TEST(LateReplies, AFrontReadingLatePastItsBoundIsAskedForAgainOnceTheLineIsQuiet
 TEST(LateReplies, ALateReadingIsNeverTakenForTheTriggerInput)
 {
     // No trigger ever comes: whatever arrives late, nothing may be recorded.
-    SimOptions options;
-    options.Model = "VX6207";
-    options.DelayReplyTo = ":FETCh?";
-    options.DelayReplyMs = 3300;
-    CHostRig rig(options);
+    CHostRig rig(LateFront(":FETCh?", 3300));
     rig.Controller->Method = CaptureMethod::Trigger;
     rig.Controller->Count = 5;
     ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
@@ -116,6 +118,22 @@ TEST(LateReplies, ALateReadingIsNeverTakenForTheTriggerInput)
     ASSERT_TRUE(rig.RunUntilIdle());
     EXPECT_TRUE(rig.Sink.Recorded.empty());
     EXPECT_EQ(rig.DataRows().size(), 0U);
+}
+
+TEST(LateReplies, AReadingCompletedAfterStopIsNeverRecorded)
+{
+    // The reading is in but its temperature comes late: Stop falls while the temperature is awaited,
+    // so the result is complete only after Stop.
+    CHostRig rig(LateFront(":FETC:TEMP?", 1000));
+    rig.Config.SaveTemp = 1;
+    rig.Controller->Method = CaptureMethod::Interval;
+    rig.Controller->Count = 5;
+    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    ASSERT_TRUE(rig.Host.Pump([&] { return rig.CountReceived(":FETC:TEMP?") >= 1; }, 20000));
+    (void)rig.Controller->Stop(); // false while the result awaits its acknowledgement; the loop ends it
+    ASSERT_TRUE(rig.RunUntilIdle());
+    EXPECT_TRUE(rig.Sink.Recorded.empty());
+    EXPECT_TRUE(rig.DataRows().empty());
 }
 
 TEST(LateReplies, ALostLinkSaysWhyTheAcquisitionEnded)

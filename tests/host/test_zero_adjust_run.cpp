@@ -97,7 +97,7 @@ TEST(ZeroAdjustRun, NoInstrumentFailsToStart)
 
 TEST(ModelFamily, CaptionsOfTheCodes)
 {
-    for (const int32_t code : kModelCodes) {
+    for (const int32_t code : ModelCodes()) {
         const std::string expected = code == kModelVx6208          ? "VX6208"
             : (code == kModelVx6207A_1 || code == kModelVx6207A_2) ? "VX6207A"
                                                                    : "VX6207";

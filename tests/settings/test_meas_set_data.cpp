@@ -19,13 +19,13 @@ TEST(ModelInfo, NamesCodesAndFamilies)
     EXPECT_FALSE(SameModelFamily(10, 160));
     EXPECT_FALSE(SameModelFamily(2048, 8));
     EXPECT_TRUE(SameModelFamily(2048, 2048));
-    for (const int32_t code : kModelCodes)
+    for (const int32_t code : ModelCodes())
         EXPECT_EQ(IsMuxModel(code), code == 10 || code == 12 || code == 160 || code == 2048) << code;
 }
 
 TEST(MeasSetData, DefaultsFollowTheModelAndPassValidation)
 {
-    for (const int32_t model : kModelCodes) {
+    for (const int32_t model : ModelCodes()) {
         const MeasSetData data = Defaults(model);
         EXPECT_TRUE(ValidateMeasSetData(data)) << model;
         EXPECT_EQ(data.Front.Cond.Range, ExtendedRangeModel(model) ? 11 : 10);

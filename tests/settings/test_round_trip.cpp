@@ -193,7 +193,7 @@ MeasSetData AsCarried(MeasSetData d)
 
 TEST(SettingsRoundTrip, SaveThenLoadReproducesEveryCarriedFieldForEveryModel)
 {
-    for (const int32_t model : kModelCodes) {
+    for (const int32_t model : ModelCodes()) {
         CSettingsFolder folder;
         CRecordingPrompt prompt;
         CFileManager saver(prompt);

@@ -274,7 +274,7 @@ void TestMeasSetDlg::enterAndEscapeDoNotCloseTheDialog()
 
 void TestMeasSetDlg::theMuxChoiceIsOfferedToMuxModelsOnly()
 {
-    for (const int32_t model : kModelCodes) {
+    for (const int32_t model : ModelCodes()) {
         if (model == kModelUnset)
             continue;
         SDialog rig(model, Meter());

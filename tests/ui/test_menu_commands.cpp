@@ -19,8 +19,7 @@ std::function<int(QDialog&)> ChooseModel(int32_t code)
 {
     return [code](QDialog& dialog) {
         auto* list = dialog.findChild<QComboBox*>(ControlName(1168));
-        const auto index
-            = static_cast<int>(std::find(kModelChoices.begin(), kModelChoices.end(), code) - kModelChoices.begin());
+        const int index = list->findData(code);
         list->setCurrentIndex(index);
         emit list->activated(index);
         dialog.accept();

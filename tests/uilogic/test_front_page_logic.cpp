@@ -175,7 +175,10 @@ TEST(FrontPage, ExclusionsRefuseWithTheirTextsAndSetTheControls)
     EXPECT_FALSE(page.Logic.View().Enabled.at(kFcRange));
     page.Logic.Choose(kFcRange, 0);
     EXPECT_EQ(page.Logic.View().RangeChoice, 4);
-    page.Logic.SetCheck(kFcDeltaT, true);
+    page.Logic.SetCheck(kFcDeltaT, true); // Delta T turns the comparator off, as on the MUX page
+    EXPECT_EQ(page.Logic.View().CompChoice, 0);
+    EXPECT_EQ(page.Logic.Front.Cond.CompOn, 0);
+    page.Logic.Choose(kFcComparator, 1);
     page.Logic.SetCheck(kFcBin, true);
     EXPECT_EQ(page.Logic.Front.Cond.DeltaTOn, 0);
     EXPECT_EQ(page.Logic.View().CompChoice, 0);
@@ -183,7 +186,8 @@ TEST(FrontPage, ExclusionsRefuseWithTheirTextsAndSetTheControls)
     EXPECT_TRUE(page.Logic.View().Enabled.at(kFcBinList));
     page.Logic.SetCheck(kFcDeltaT, true);
     EXPECT_EQ(page.Logic.Front.BinOn, 0);
-    const std::vector<std::string> expected = { kBinNeedsFixedRange, kComparatorRefused, kAutoRangeRefused };
+    const std::vector<std::string> expected
+        = { kBinNeedsFixedRange, kComparatorRefused, kAutoRangeRefused, kComparatorRefused };
     EXPECT_EQ(page.Prompt.Texts, expected);
 }
 

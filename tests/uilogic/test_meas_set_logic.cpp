@@ -52,7 +52,7 @@ TEST(MeasSetLogic, PanelNumbersRunFromOneForFrontAndFromThirtyOneForMux)
 // Each model's record with the two shared values set apart in the two portions.
 TEST(MeasSetLogic, ThePageShownDecidesTheSharedValuesOfTheBlock)
 {
-    for (const int32_t model : kModelCodes) {
+    for (const int32_t model : ModelCodes()) {
         for (const int32_t muxSelected : { 0, 1 }) {
             MeasSetData mux;
             InitMeasSetData(mux, model);

@@ -336,7 +336,7 @@ TEST(MuxPage, GlobalChoicesAreShownAndTypedNumbersSurviveThem)
 
 TEST(MuxPage, EveryModelStartsWithAPageThatCollects)
 {
-    for (const int32_t model : kModelCodes) {
+    for (const int32_t model : ModelCodes()) {
         CRecordingPrompt prompt;
         CMuxPageLogic page(model, prompt);
         EXPECT_TRUE(page.CollectSettings()) << model << " " << page.ErrorText;
