@@ -200,7 +200,8 @@ bool LoadSetupSnapshot(const std::string& path, MeasSetData& data)
 {
     CRecordingPrompt quiet; // a snapshot that does not load only costs the limit lines
     CFileManager file(quiet);
-    if (!file.Load(path, 0))
+    // As it was, sendable or not: it describes the run, it is never sent.
+    if (!file.Read(path, 0))
         return false;
     data = file.Data;
     return true;
