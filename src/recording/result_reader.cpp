@@ -473,7 +473,9 @@ ResultReadEnd CResultReader::ReadWorkbook(const std::string& path, Handlers& han
             if (!m_runs.empty())
                 columns = std::max(columns, m_runs.back().Layout.Columns);
             columns = std::min(columns, static_cast<int>(given.size()) + 3 * static_cast<int>(kMaxSteps) + 8);
-            cells.assign(static_cast<size_t>(columns), std::string());
+            cells.resize(static_cast<size_t>(columns));
+            for (std::string& cell : cells)
+                cell.clear();
             numbers.assign(static_cast<size_t>(columns), NAN);
             for (const WorkbookCell& cell : given) {
                 if (cell.Column > columns)

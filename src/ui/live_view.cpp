@@ -128,7 +128,7 @@ void CLiveView::BuildPlot()
     // The readings of a run shown from its file; a live run's are in its own result file.
     m_saveReadings = new QAction(UiText(kSaveReadingsCaption), m_plot);
     m_saveReadings->setObjectName(QStringLiteral("saveReadings"));
-    m_saveReadings->setEnabled(false);
+    m_saveReadings->setVisible(false);
     m_plot->addAction(m_saveReadings);
     connect(m_saveReadings, &QAction::triggered, this, [this] {
         QString chosen;

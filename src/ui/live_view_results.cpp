@@ -77,7 +77,7 @@ bool CLiveView::OpenResults(
     m_map->setVisible(m_muxOn);
     m_selected = m_muxOn ? channels[0] : 0;
     m_map->SetSelected(m_selected);
-    m_saveReadings->setEnabled(true);
+    m_saveReadings->setVisible(true);
     m_plotDirty = m_mapDirty = true;
     Refresh();
     return true;
@@ -89,7 +89,7 @@ void CLiveView::LeaveResults()
         return;
     m_resultPath.clear();
     m_conditions = m_liveConditions;
-    m_saveReadings->setEnabled(false);
+    m_saveReadings->setVisible(false);
     SetChannels(m_liveMuxOn, m_liveNames);
 }
 

@@ -73,7 +73,7 @@ void TestResultsView::aPastMuxRunFromItsWorkbookShowsAsTheLiveRunDid()
     const QString csv = rig.Folder() + "/ch4.csv";
     rig.Runner.Chosen = csv;
     auto* save = view.PlotView().findChild<QAction*>(QStringLiteral("saveReadings"));
-    QVERIFY(save != nullptr && save->isEnabled());
+    QVERIFY(save != nullptr && save->isVisible());
     save->trigger();
     QFile readings(csv);
     QVERIFY(readings.open(QIODevice::ReadOnly));
@@ -98,7 +98,7 @@ void TestResultsView::aPastMuxRunFromItsWorkbookShowsAsTheLiveRunDid()
     QVERIFY(rig.WaitIdle());
     QVERIFY(!view.ShowingResults());
     QCOMPARE(rig.Window->windowTitle(), QString::fromUtf8(kAppTitle));
-    QVERIFY(!save->isEnabled());
+    QVERIFY(!save->isVisible());
 }
 
 void TestResultsView::aFileOfThreeRunsOffersThemNewestFirst()
