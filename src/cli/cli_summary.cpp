@@ -25,7 +25,8 @@ int RunSummary(const SummaryOptions& options)
         return kExitFailure;
     }
     const ResultRun& chosen = shown.Runs[shown.Run];
-    std::cerr << FormatC("Run %zu of %zu%s%s, %lld row(s)\n", shown.Run + 1, shown.Runs.size(),
+    std::cerr << FormatC("Run %llu of %llu%s%s, %lld row(s)\n", static_cast<unsigned long long>(shown.Run + 1),
+        static_cast<unsigned long long>(shown.Runs.size()),
         chosen.Started.empty() ? "" : ", started ", chosen.Started.c_str(), static_cast<long long>(shown.Rows));
     std::cout << model.Statistics().FormatTable() << model.Statistics().FormatGaps();
     if (!shown.Whole)

@@ -102,7 +102,8 @@ bool ReadResultRun(const std::string& path, size_t run, CLiveViewModel& model, R
         return false;
     }
     if (run != kNewestRun && run >= shown.Runs.size()) {
-        shown.Problem = FormatC("%s holds %zu run(s); there is no run %zu.", path.c_str(), shown.Runs.size(), run + 1);
+        shown.Problem = FormatC("%s holds %llu run(s); there is no run %llu.", path.c_str(),
+            static_cast<unsigned long long>(shown.Runs.size()), static_cast<unsigned long long>(run + 1));
         return false;
     }
     // A read cut short after the run shown had ended leaves that run whole.

@@ -415,8 +415,8 @@ ResultReadEnd CResultReader::ReadText(const std::string& path, Handlers& handler
                 if (m_separator == ' ' && count == static_cast<size_t>(m_runs.back().Layout.Columns) + 1)
                     count = JoinLinkLost(fields, count);
                 if (count != static_cast<size_t>(m_runs.back().Layout.Columns)) {
-                    cut = FormatC("line %lld has %zu fields where its header has %d", static_cast<long long>(lineNumber),
-                        count, m_runs.back().Layout.Columns);
+                    cut = FormatC("line %lld has %llu fields where its header has %d", static_cast<long long>(lineNumber),
+                        static_cast<unsigned long long>(count), m_runs.back().Layout.Columns);
                     break;
                 }
                 if (!TakeRow(fields, noNumbers, handlers))

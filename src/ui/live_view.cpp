@@ -358,7 +358,7 @@ std::string CLiveView::TitleText() const
     // A run shown from its file is named by the file, not by the instrument at hand.
     facts.Model = ShowingResults()
         ? QFileInfo(QString::fromStdString(m_resultPath)).fileName().toStdString()
-            + FormatC(", run %zu", m_resultIndex + 1)
+            + FormatC(", run %llu", static_cast<unsigned long long>(m_resultIndex + 1))
         : m_modelName;
     facts.Serial = ShowingResults() ? std::string() : m_serial;
     if (m_plotted && m_startedAt.isValid()) {
