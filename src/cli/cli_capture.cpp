@@ -170,19 +170,6 @@ void ReadKeys(CHeadlessHost& host, std::atomic<bool>& finished)
         host.Post(NotifyMessage::Host(kCliStop));
 }
 
-// The summary as CSV; false, with the reason, when the file cannot be written.
-[[nodiscard]] bool WriteSummary(const std::string& path, const CRunStatistics& statistics)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << statistics.FormatCsv();
-    file.close();
-    if (!file) {
-        std::cerr << "Failed to write the summary to " << path << ".\n";
-        return false;
-    }
-    return true;
-}
-
 int RunCapture(CCliConnection& connection, const CaptureOptions& options)
 {
     if (options.Output.empty() == options.Workbook.empty()) {

@@ -1,11 +1,13 @@
 #include "cli/cli_common.h"
 
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <unistd.h>
 
 #include "base/numeric_locale.h"
 #include "cli/cli_registry.h"
+#include "host/run_statistics.h"
 #include "link/identification.h"
 #include "link/instrument_link.h"
 #include "link/os_channel.h"
@@ -205,6 +207,18 @@ bool LoadSettingsFileFor(CFileManager& manager, const std::string& path, int32_t
                   << (manager.Data.ModelCode == 0 ? std::string("the file names no model")
                                                   : "a file of the " + ModelNameOfCode(manager.Data.ModelCode))
                   << '\n';
+        return false;
+    }
+    return true;
+}
+
+bool WriteSummary(const std::string& path, const CRunStatistics& statistics)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << statistics.FormatCsv();
+    file.close();
+    if (!file) {
+        std::cerr << "Failed to write the summary to " << path << ".\n";
         return false;
     }
     return true;

@@ -8,6 +8,8 @@
 
 #include "base/user_prompt.h"
 
+class CRunStatistics;
+
 class CInstrumentLink;
 class CSettingData;
 class CSimulator;
@@ -75,3 +77,6 @@ class CFileManager;
 // settings." with the file and the reason; a file whose model (after the family rule) is another
 // one, an empty file among them (model 0), says that the models differ. Either way it is refused.
 [[nodiscard]] bool LoadSettingsFileFor(CFileManager& manager, const std::string& path, int32_t model);
+
+// Writes the run's statistics as CSV; false, with the reason on stderr, when the file cannot be written.
+[[nodiscard]] bool WriteSummary(const std::string& path, const CRunStatistics& statistics);

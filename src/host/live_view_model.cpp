@@ -16,6 +16,13 @@ void CLiveViewModel::AddRow(double time, const StepArrays& steps, int stepCount,
         });
 }
 
+void CLiveViewModel::AddGap(double lostAt, double seconds)
+{
+    m_statistics.AddGap(seconds);
+    for (NamedSeries& named : m_series)
+        named.Series.AddGap(lostAt);
+}
+
 void CLiveViewModel::Clear()
 {
     m_statistics.Clear();

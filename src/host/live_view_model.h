@@ -16,12 +16,16 @@ public:
 
     // A recorded row taken `time` seconds after Start.
     void AddRow(double time, const StepArrays& steps, int stepCount, bool muxOn, bool muxScan);
+    // The link was lost at `lostAt` (seconds after Start) for `seconds`, and the run went on:
+    // every channel's line breaks there.
+    void AddGap(double lostAt, double seconds);
     // At Start: the statistics and every series empty; the limit lines stay.
     void Clear();
     // The comparator's limits, drawn on every channel's plot (absent: no line).
     void SetLimits(std::optional<double> upper, std::optional<double> lower);
 
     [[nodiscard]] const CRunStatistics& Statistics() const { return m_statistics; }
+    [[nodiscard]] const TrendLimits& Limits() const { return m_limits; }
     // Channels in the order of their first reading, as in Statistics().
     [[nodiscard]] std::vector<std::string> ChannelNames() const;
     // nullptr for a channel without a reading yet.

@@ -49,8 +49,21 @@ void CTrendSeries::AddValue(double time, double value, bool failed)
     m_points.pop_front();
 }
 
+void CTrendSeries::AddGap(double time)
+{
+    if (m_points.empty() || std::isnan(m_points.back().Value))
+        return; // nothing to break
+    m_points.push_back({ time, std::nan(""), false });
+    if (m_points.size() <= m_limits.ExactPoints)
+        return;
+    Fold(m_points.front());
+    m_points.pop_front();
+}
+
 void CTrendSeries::Fold(const TrendPoint& point)
 {
+    if (std::isnan(point.Value))
+        return;
     if (!m_buckets.empty() && m_buckets.back().Count < m_pointsPerBucket) {
         TrendBucket& bucket = m_buckets.back();
         bucket.End = point.Time;

@@ -12,6 +12,8 @@
 // adjacent pairs merge, so a day-long run costs no more memory than a short one. The envelope of
 // every bucket still shows each excursion of the run, and a failing reading keeps its bucket marked.
 //
+// A lost link is a point without a value (NaN), so the plotted line breaks there.
+//
 // "OverRange" and the dash runs of a channel that was not measured are not points: they are
 // counted apart (any other text that is not a number counts as not measured too).
 
@@ -51,6 +53,8 @@ public:
     // A recorded value text; numbers only in the "C" numeric convention.
     void AddReading(double time, const std::string& value, bool failed);
     void AddValue(double time, double value, bool failed);
+    // The link was lost at `time`: the line breaks there. Folded into the bands, the break is lost.
+    void AddGap(double time);
     // Empties the series at Start; the limit lines stay, they belong to the settings, not the run.
     void Clear();
 

@@ -142,6 +142,8 @@ void CSheetParser::Start(const char* name, const char** attributes)
     } else if (std::strcmp(name, "v") == 0 || std::strcmp(name, "t") == 0) {
         InValue = true;
         HasValue = true;
+    } else if (std::strcmp(name, "is") == 0) {
+        // The inline string around a text's <t>; by far the commonest element after <c> and <v>.
     } else if (std::strcmp(name, "f") == 0) {
         Refuse("formulas");
     } else {

@@ -99,6 +99,20 @@ void CFileManager::ReconcileModel(int32_t currentModel)
 
 bool CFileManager::Load(const std::string& path, int32_t currentModel)
 {
+    if (!Read(path, currentModel))
+        return false;
+    if (!ValidateMeasSetData(Data)) {
+        Problem = "the settings are out of range";
+        m_prompt.ShowMessage(kErrorsInSettings);
+        return false;
+    }
+    if (TermAdjusted)
+        m_prompt.ShowMessage(kTerminalsAdjusted);
+    return true;
+}
+
+bool CFileManager::Read(const std::string& path, int32_t currentModel)
+{
     InitMeasSetData(Data, 0);
     Problem.clear();
     bool result = false;
@@ -122,14 +136,5 @@ bool CFileManager::Load(const std::string& path, int32_t currentModel)
                                                         : FileErrorText(error ? error.value() : ENOENT);
     }
     ReconcileModel(currentModel);
-    if (!result)
-        return false;
-    if (!ValidateMeasSetData(Data)) {
-        Problem = "the settings are out of range";
-        m_prompt.ShowMessage(kErrorsInSettings);
-        return false;
-    }
-    if (TermAdjusted)
-        m_prompt.ShowMessage(kTerminalsAdjusted);
-    return true;
+    return result;
 }

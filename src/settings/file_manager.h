@@ -19,6 +19,9 @@ public:
     // Replaces the set with the file's content, reconciles its model with currentModel and
     // validates it. Messages for format errors, failed validation and old files go to the prompt.
     [[nodiscard]] bool Load(const std::string& path, int32_t currentModel);
+    // Load without the validation: for a record of what an instrument was set to (a setup
+    // snapshot holds its state as it was, sendable or not), never for what is sent.
+    [[nodiscard]] bool Read(const std::string& path, int32_t currentModel);
     // The set's text as Save writes it (lines end with "\n" here; the file has CR LF).
     [[nodiscard]] std::string Text();
 

@@ -1,6 +1,7 @@
 #include "ui/live_view.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 
 #include "ui/channel_map.h"
 #include "ui/ui_common.h"
+#include "settings/numeric_locale.h"
 #include "uilogic/value_units.h"
 
 namespace {
@@ -123,6 +125,19 @@ void CLiveView::BuildPlot()
     auto* save = new QAction(UiText(kSavePlotCaption), m_plot);
     save->setObjectName(QStringLiteral("savePlot"));
     m_plot->addAction(save);
+    // The readings of a run shown from its file; a live run's are in its own result file.
+    m_saveReadings = new QAction(UiText(kSaveReadingsCaption), m_plot);
+    m_saveReadings->setObjectName(QStringLiteral("saveReadings"));
+    m_saveReadings->setVisible(false);
+    m_plot->addAction(m_saveReadings);
+    connect(m_saveReadings, &QAction::triggered, this, [this] {
+        QString chosen;
+        if (!m_dialogs.ChooseFile(this, true, QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"), {}, chosen))
+            return;
+        std::string problem;
+        if (!SaveReadings(chosen, problem))
+            m_caption->setText(QString::fromStdString(problem));
+    });
     m_plot->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(save, &QAction::triggered, this, [this] {
         QString chosen;
@@ -142,6 +157,11 @@ void CLiveView::SetExactPoints(size_t exactPoints)
 
 void CLiveView::SetChannels(bool muxOn, const StepTexts& names)
 {
+    if (ShowingResults()) {
+        m_liveMuxOn = muxOn; // the live run's, for when it comes back
+        m_liveNames = names;
+        return;
+    }
     m_muxOn = muxOn;
     m_names = names;
     m_map->setVisible(muxOn);
@@ -156,6 +176,7 @@ void CLiveView::SetChannels(bool muxOn, const StepTexts& names)
 
 void CLiveView::Reset(const MeasSetData& data)
 {
+    LeaveResults();
     m_conditions = &data;
     m_model.Clear();
     m_lastValues.fill({});
@@ -171,21 +192,24 @@ void CLiveView::AddRow(
 {
     const double time = m_clock.isValid() ? static_cast<double>(m_clock.elapsed()) / 1000.0 : 0.0;
     m_model.AddRow(time, steps, stepCount, muxOn, muxScan);
-    if (muxOn) {
-        const int positions = muxScan ? std::clamp(stepCount, 1, static_cast<int>(kMaxSteps)) : 1;
-        for (int position = 0; position < positions; ++position) {
-            const int channel = channelAt ? channelAt(position) : 0;
-            if (channel < 1 || channel > static_cast<int>(kMuxChannels))
-                continue;
-            const auto index = static_cast<size_t>(channel - 1);
-            const auto at = static_cast<size_t>(position);
-            m_lastValues[index] = steps.Values[at];
-            m_lastStates[index] = TileStateOf(steps.Judges[at], true);
-        }
-        m_mapDirty = true;
-    }
+    if (muxOn)
+        TakeTiles(steps, muxScan ? std::clamp(stepCount, 1, static_cast<int>(kMaxSteps)) : 1, channelAt);
     m_plotDirty = true;
     ScheduleRefresh();
+}
+
+void CLiveView::TakeTiles(const StepArrays& steps, int positions, const std::function<int(int)>& channelAt)
+{
+    for (int position = 0; position < positions; ++position) {
+        const int channel = channelAt ? channelAt(position) : 0;
+        if (channel < 1 || channel > static_cast<int>(kMuxChannels))
+            continue;
+        const auto index = static_cast<size_t>(channel - 1);
+        const auto at = static_cast<size_t>(position);
+        m_lastValues[index] = steps.Values[at];
+        m_lastStates[index] = TileStateOf(steps.Judges[at], true);
+    }
+    m_mapDirty = true;
 }
 
 void CLiveView::SelectChannel(int channel)
@@ -331,8 +355,12 @@ std::string CLiveView::TitleText() const
     PlotFacts facts;
     const std::string name = NameOf(m_selected);
     facts.Channel = m_selected == 0 ? name : TileOf(m_selected, name, nullptr, {}, {}).Caption;
-    facts.Model = m_modelName;
-    facts.Serial = m_serial;
+    // A run shown from its file is named by the file, not by the instrument at hand.
+    facts.Model = ShowingResults()
+        ? QFileInfo(QString::fromStdString(m_resultPath)).fileName().toStdString()
+            + FormatC(", run %llu", static_cast<unsigned long long>(m_resultIndex + 1))
+        : m_modelName;
+    facts.Serial = ShowingResults() ? std::string() : m_serial;
     if (m_plotted && m_startedAt.isValid()) {
         const auto at = [this](double seconds) {
             return m_startedAt.addMSecs(static_cast<qint64>(seconds * 1000.0))

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "host/live_view_model.h"
+#include "host/result_view.h"
 #include "settings/meas_set_data.h"
 #include "uilogic/live_view_logic.h"
 
@@ -38,6 +39,16 @@ public:
     // A recorded row; channelAt(position) names the MUX channel of a position (0: front terminals).
     void AddRow(const StepArrays& steps, int stepCount, bool muxOn, bool muxScan,
         const std::function<int(int)>& channelAt);
+    // Shows run `run` (kNewestRun: the newest) of a result file in place of the live run, with
+    // the limit lines of its setup snapshot when one lies beside it; Reset (Start) brings the live
+    // run back. False, with shown.Problem, when the file shows nothing. `progress` sees the rows
+    // read every few thousand rows; false stops the reading and shows what was read.
+    [[nodiscard]] bool OpenResults(const std::string& path, size_t run, ResultShown& shown,
+        const std::function<bool(int64_t)>& progress = {});
+    [[nodiscard]] bool ShowingResults() const { return !m_resultPath.empty(); }
+    // Writes the plotted channel's readings of the shown run (time, value, judgement) as CSV;
+    // false with the reason.
+    [[nodiscard]] bool SaveReadings(const QString& path, std::string& problem);
     // The channel to plot: 1..42, or 0 for the front terminals.
     void SelectChannel(int channel);
 
@@ -66,6 +77,9 @@ private:
     void RedrawMap();
     void ScheduleRefresh();
     [[nodiscard]] std::string NameOf(int channel) const;
+    // The map's last value and judgement of each channel of a row.
+    void TakeTiles(const StepArrays& steps, int positions, const std::function<int(int)>& channelAt);
+    void LeaveResults();
     [[nodiscard]] std::string UnitOfSelected() const;
 
     IDialogRunner& m_dialogs;
@@ -85,6 +99,16 @@ private:
     std::string m_modelName;
     std::string m_serial;
     QTimer m_refresh;
+    // The result file shown instead of the live run (empty: the live run), and what the live run
+    // had when it was put aside.
+    std::string m_resultPath;
+    ResultRun m_resultRun;
+    size_t m_resultIndex = 0;
+    MeasSetData m_resultSetup {};
+    const MeasSetData* m_liveConditions = nullptr;
+    bool m_liveMuxOn = false;
+    StepTexts m_liveNames {};
+    QAction* m_saveReadings = nullptr;
 
     QLabel* m_caption = nullptr;
     QCustomPlot* m_plot = nullptr;
@@ -99,3 +123,4 @@ private:
 
 inline constexpr const char* kSavePlotCaption = "Save Plot as PNG...";
 inline constexpr const char* kFailedToSavePlot = "Failed to save the plot.";
+inline constexpr const char* kSaveReadingsCaption = "Save Readings as CSV...";

@@ -113,6 +113,8 @@ int CVxSampleApp::Run(int argc, char** argv)
     instance.ListenForWake([&window] { BringToFront(window); });
     window.activateWindow();
     window.Open(options, ports);
+    if (!commandLine.View.empty())
+        (void)window.OpenResults(commandLine.View, true); // it tells why a file shows nothing
     (void)window.exec(); // ends when the window closes
     window.Teardown();
     link.Close();

@@ -271,6 +271,7 @@ void CVxSampleDlg::OnStart()
             ShowResultPath();
         }
     }
+    ReturnToLiveRun();
     m_liveView->Reset(m_data); // rows of this run arrive queued, after this
     m_statistics->Show(m_liveView->Model().Statistics());
     const CMeasController& c = *m_controller;

@@ -66,6 +66,11 @@ public:
     // set, "Measurement Set." stays disabled.
     using MeasSetOpener = std::function<bool(QWidget* parent, int32_t model)>;
     void SetMeasSetOpener(MeasSetOpener opener);
+    // Shows the newest run of a result file in the live view (with chooseRun, a file of several
+    // runs then offers the others); false, with the reason shown, when nothing can be shown.
+    // Start returns to the live run.
+    bool OpenResults(const std::string& path, bool chooseRun);
+    QAction* OpenResultsAction() const { return m_openResultsAction; }
     // The end: stops, keeps the configuration, the window's keys and the conditions.
     void Teardown();
 
@@ -143,6 +148,8 @@ private:
     void OnMeasurementSet();
     void OnSelfCheck();
     void OnAbout();
+    void OnOpenResults();
+    void ReturnToLiveRun();
     void TakeLinkPort();
     [[nodiscard]] bool ReadControls();
     void ShowMembers();
@@ -196,6 +203,7 @@ private:
     std::string m_valueText; // the value box's reading as the instrument wrote it
     int m_valueChannel = 0; // whose condition gives the value box its unit (0: the front's)
     QAction* m_liveViewAction = nullptr;
+    QAction* m_openResultsAction = nullptr;
 };
 
 inline constexpr const char* kNotDuringMeasurement = "Not available during measurement";

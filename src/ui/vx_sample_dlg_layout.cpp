@@ -201,6 +201,9 @@ void CVxSampleDlg::BuildMenu()
     m_liveViewAction->setCheckable(true);
     m_liveViewAction->setChecked(true);
     connect(m_liveViewAction, &QAction::toggled, this, &CVxSampleDlg::ShowLiveView, Qt::DirectConnection);
+    m_openResultsAction = view->addAction(UiText("Open Results..."));
+    m_openResultsAction->setObjectName(QStringLiteral("menuOpenResults"));
+    connect(m_openResultsAction, &QAction::triggered, this, &CVxSampleDlg::OnOpenResults, Qt::DirectConnection);
     QAction* exitAction = m_menuBar->addAction(marked(kMenuCommandCount + 1));
     exitAction->setObjectName(QStringLiteral("menuExit"));
     connect(exitAction, &QAction::triggered, this, &QWidget::close, Qt::DirectConnection);

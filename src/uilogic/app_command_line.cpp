@@ -5,6 +5,7 @@
 namespace {
 
 constexpr const char* kSimulateOption = "--simulate";
+constexpr const char* kViewOption = "--view";
 constexpr const char* kDefaultSimulatedModel = "VX6207-02";
 
 } // namespace
@@ -13,8 +14,17 @@ bool ParseAppCommandLine(const std::vector<std::string>& arguments, AppCommandLi
 {
     parsed = {};
     const std::string prefix = std::string(kSimulateOption) + "=";
-    for (const std::string& argument : arguments) {
-        if (argument == kSimulateOption) {
+    const std::string viewPrefix = std::string(kViewOption) + "=";
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == kViewOption || argument.rfind(viewPrefix, 0) == 0) {
+            const bool joined = argument != kViewOption;
+            if (!joined && i + 1 >= arguments.size()) {
+                error = "--view needs a result file";
+                return false;
+            }
+            parsed.View = joined ? argument.substr(viewPrefix.size()) : arguments[++i];
+        } else if (argument == kSimulateOption) {
             parsed.Simulate = true;
         } else if (argument.rfind(prefix, 0) == 0) {
             parsed.Simulate = true;

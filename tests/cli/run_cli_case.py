@@ -187,6 +187,63 @@ def case_capture_summary():
         expect(rc == 1 and "Failed to write the summary" in err, f"unwritable summary: {rc} {err}")
 
 
+def table_of(text):
+    """The statistics table a capture or summary prints, from its header line on."""
+    rows = text.splitlines()
+    start = next((i for i, row in enumerate(rows) if row.startswith("Channel ")), None)
+    expect(start is not None, f"a statistics table in {text!r}")
+    return [row for row in rows[start:] if row and not row.startswith(("Gaps:", "Rows 1 to"))]
+
+
+def case_summary_round_trips():
+    # A failing channel among six, captured in every text dialect and as a workbook continued on a
+    # second sheet; summary prints the capture's own table.
+    limits = [option for channel in range(1, 7) for option in ("--channel-limits", f"{channel}=0.9:1.1")]
+    with Simulator("--model", "VX6207-02", "--no-front-cable", "--mux-channels", "1,2,3,4,5,6", "--mux-select", "1",
+                   "--scan-mode", "AUTO", "--resistance", "1.0", "--channel-resistance", "4=1.8", *limits) as sim:
+        dialects = [(separator, decimal) for separator in range(4) for decimal in range(2)]
+        for separator, decimal in dialects + [(None, None)]:
+            config = os.path.join(WORK, f"dialect-{separator}-{decimal}.ini")
+            with open(config, "wb") as file:
+                file.write(f"[FILE_TYPE]\r\nSeparator={separator or 0}\r\nDecimal={decimal or 0}\r\n"
+                           "[SAVE]\r\nSaveMuxJudge=1\r\nSaveTimeMs=1\r\n".encode())
+            target = ["--xlsx", os.path.join(WORK, "rt.xlsx")] if separator is None else \
+                ["-o", os.path.join(WORK, f"rt-{separator}-{decimal}.csv")]
+            tables = []
+            for count in ("2", "4"):  # two runs into one file; summary reads the last
+                rc, _, err = run("capture", "--lan", sim.address, "--model", "VX6207-02", "--config", config,
+                                 "--interval", "0", "--count", count, *target)
+                expect(rc == 0, f"capture {target}: {rc} {err}")
+                tables.append(table_of(err))
+            rc, out, err = run("summary", target[1])
+            expect(rc == 0 and table_of(out) == tables[1], f"summary of {target}: {rc} {out} {err} {tables[1]}")
+            expect("Run 2 of 2" in err, f"the last run by default: {err}")
+            rc, out, err = run("summary", target[1], "--run", "1", "--csv", os.path.join(WORK, "rt-summary.csv"))
+            expect(rc == 0 and table_of(out) == tables[0], f"summary --run 1 of {target}: {rc} {out} {err}")
+            expect(lines(os.path.join(WORK, "rt-summary.csv"))[0].startswith("Channel,Readings,"), "summary CSV")
+
+
+def case_summary_bad_files():
+    foreign = os.path.join(WORK, "people.csv")
+    with open(foreign, "wb") as file:
+        file.write(b"Name,Age\r\nBob,3\r\n")
+    cut = os.path.join(WORK, "cut.csv")
+    with open(cut, "wb") as file:
+        file.write(b"Number,MeasValue,CompJudge,\r\n1,1.0E+00,IN\r\n2,1.1E+00,HI\r\n3,1.2E")
+    for path, status, message in ((foreign, 1, "is not a result file of this program"),
+                                  (cut, 1, "Rows 1 to 2 shown; the rest could not be read (line 4 is cut short)"),
+                                  (os.path.join(WORK, "book.xlsx.partial"), 1, "still being written"),
+                                  (os.path.join(WORK, "missing.csv"), 1, "missing.csv")):
+        before = open(path, "rb").read() if os.path.exists(path) else None
+        rc, out, err = run("summary", path)
+        expect(rc == status and message in err, f"summary {path}: {rc} {out} {err}")
+        expect(before is None or open(path, "rb").read() == before, f"{path} unchanged")
+    rc, out, _ = run("summary", cut)
+    expect(re.search(r"^FRONT\s+2\s+50\.00%", out, re.M), f"the rows read are summed up: {out}")
+    rc, _, err = run("summary", cut, "--run", "2")
+    expect(rc == 1 and "holds 1 run(s)" in err, f"no such run: {rc} {err}")
+
+
 def case_capture_interrupt():
     path = os.path.join(WORK, "interrupted.csv")
     process = subprocess.Popen([CLI, "capture", "--simulate=VX6207", "--interval", "0.05", "--count", "100000", "-o",

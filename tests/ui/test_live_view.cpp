@@ -145,10 +145,13 @@ void TestLiveView::aFrontTrendShowsItsLimitsAndTheViewCanBeHidden()
     // The plot as a PNG from its context menu.
     const QString png = rig.Folder() + "/trend.png";
     rig.Runner.Chosen = png;
-    QList<QAction*> actions = view.PlotView().actions();
-    QCOMPARE(actions.size(), 1);
+    auto* savePlot = view.PlotView().findChild<QAction*>(QStringLiteral("savePlot"));
+    QVERIFY(savePlot != nullptr && view.PlotView().actions().contains(savePlot));
     QCOMPARE(view.PlotView().contextMenuPolicy(), Qt::ActionsContextMenu);
-    actions.front()->trigger();
+    // A live run's readings are in its result file; the menu offers them for a run shown from one.
+    auto* saveReadings = view.PlotView().findChild<QAction*>(QStringLiteral("saveReadings"));
+    QVERIFY(saveReadings != nullptr && !saveReadings->isVisible());
+    savePlot->trigger();
     QImage image(png);
     QVERIFY(!image.isNull());
     QCOMPARE(image.size(), view.PlotView().grab().size());

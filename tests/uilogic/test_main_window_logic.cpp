@@ -168,7 +168,7 @@ TEST(CaptureSettingsChoices, PortsBaudRatesAndFilterTime)
     }
 }
 
-TEST(AppCommandLine, SettingsFileAndSimulation)
+TEST(AppCommandLine, SettingsFileSimulationAndResultFile)
 {
     const struct {
         std::vector<std::string> Arguments;
@@ -176,6 +176,7 @@ TEST(AppCommandLine, SettingsFileAndSimulation)
         size_t Files;
         bool Simulate;
         std::string SimulatedAs; // configured model 8
+        std::string View = {};
     } cases[] = {
         { {}, true, 0, false, "VX6207" },
         { { "a.vxf" }, true, 1, false, "VX6207" },
@@ -183,6 +184,9 @@ TEST(AppCommandLine, SettingsFileAndSimulation)
         { { "a.vxf", "--simulate=VX6208" }, true, 1, true, "VX6208" },
         { { "--simulate=VX9999" }, false, 0, true, "" },
         { { "--verbose" }, false, 0, false, "" },
+        { { "--view", "a.vxf", "b.csv" }, true, 1, false, "VX6207", "a.vxf" },
+        { { "--view=run.xlsx", "--simulate" }, true, 0, true, "VX6207", "run.xlsx" },
+        { { "a.vxf", "--view" }, false, 0, false, "" },
     };
     for (const auto& c : cases) {
         AppCommandLine parsed;
@@ -195,6 +199,7 @@ TEST(AppCommandLine, SettingsFileAndSimulation)
         EXPECT_EQ(parsed.Files.size(), c.Files);
         EXPECT_EQ(parsed.Simulate, c.Simulate);
         EXPECT_EQ(SimulatedModelName(parsed, 8), c.SimulatedAs);
+        EXPECT_EQ(parsed.View, c.View);
     }
     AppCommandLine plain;
     EXPECT_EQ(SimulatedModelName(plain, 0), "VX6207-02");

@@ -1,0 +1,50 @@
+// "summary": the per-channel statistics of a result file already written, as a capture prints
+// them at its end.
+#include <iostream>
+
+#include "cli/cli_common.h"
+#include "cli/cli_registry.h"
+#include "host/result_view.h"
+#include "settings/numeric_locale.h"
+
+namespace {
+
+struct SummaryOptions {
+    std::string File;
+    int Run = 0; // 1-based; 0: the last
+    std::string Csv;
+};
+
+int RunSummary(const SummaryOptions& options)
+{
+    CLiveViewModel model(TrendLimits { 2, 2 }); // the trend is not shown: keep it small
+    ResultShown shown;
+    const size_t run = options.Run > 0 ? static_cast<size_t>(options.Run - 1) : kNewestRun;
+    if (!ReadResultRun(options.File, run, model, shown)) {
+        std::cerr << shown.Problem << '\n';
+        return kExitFailure;
+    }
+    const ResultRun& chosen = shown.Runs[shown.Run];
+    std::cerr << FormatC("Run %llu of %llu%s%s, %lld row(s)\n", static_cast<unsigned long long>(shown.Run + 1),
+        static_cast<unsigned long long>(shown.Runs.size()),
+        chosen.Started.empty() ? "" : ", started ", chosen.Started.c_str(), static_cast<long long>(shown.Rows));
+    std::cout << model.Statistics().FormatTable() << model.Statistics().FormatGaps();
+    if (!shown.Whole)
+        std::cerr << PartialViewText(shown) << '\n';
+    if (!options.Csv.empty() && !WriteSummary(options.Csv, model.Statistics()))
+        return kExitFailure;
+    return shown.Whole ? kExitOk : kExitFailure;
+}
+
+const CCliRegistration kSummary("summary", "Print the per-channel statistics of a result file",
+    [](CLI::App& sub) -> CliRunner {
+        auto options = std::make_shared<SummaryOptions>();
+        sub.add_option("file", options->File, "A text result file or .xlsx workbook written by a capture")
+            ->required();
+        sub.add_option("--run", options->Run, "Which run of the file, from 1 (the default is the last)")
+            ->check(CLI::PositiveNumber);
+        sub.add_option("--csv", options->Csv, "Also write the statistics as CSV to this file");
+        return [options] { return RunSummary(*options); };
+    });
+
+} // namespace

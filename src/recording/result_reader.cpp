@@ -1,0 +1,513 @@
+#include "recording/result_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "recording/save_result.h"
+#include "recording/workbook_reader.h"
+#include "settings/file_io.h"
+#include "settings/numeric_locale.h"
+
+namespace {
+
+constexpr size_t kBufferBytes = 1 << 20; // also the longest line taken: 42 channels need a few kilobytes
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kExcelEpochDays = 25569.0; // 1970-01-01 as a workbook date serial
+constexpr const char* kPartialSuffix = ".partial";
+// The separators the recorders write, in the order they are tried on a header row: a tab or a
+// semicolon is never part of a header word, a blank may be (a channel named "CH 1").
+constexpr std::array<char, 4> kSeparators = { '\t', ';', ',', ' ' };
+
+bool EndsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The channel named by a header word such as "CH4_MeasValue"; false when the word has not that suffix.
+bool ChannelWord(const std::string& word, std::string_view suffix, std::string& name)
+{
+    if (word.size() <= suffix.size() || !EndsWith(word, suffix))
+        return false;
+    name = word.substr(0, word.size() - suffix.size());
+    return true;
+}
+
+// Splits a text row at the separator into fields[0..count); a field in double quotes may hold the
+// separator, its inner quotes doubled. The strings are reused from row to row.
+size_t SplitFields(std::string_view line, char separator, std::vector<std::string>& fields)
+{
+    size_t count = 0;
+    size_t i = 0;
+    for (;;) {
+        if (count == fields.size())
+            fields.emplace_back();
+        std::string& field = fields[count++];
+        field.clear();
+        if (i < line.size() && line[i] == '"') {
+            for (++i; i < line.size(); ++i) {
+                if (line[i] != '"') {
+                    field += line[i];
+                } else if (i + 1 < line.size() && line[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        }
+        const size_t end = std::min(line.find(separator, i), line.size());
+        field.append(line.substr(i, end - i));
+        if (end >= line.size())
+            return count;
+        i = end + 1;
+    }
+}
+
+// The fields of a blank-separated gap row with its "LINK LOST" rejoined; the new count.
+size_t JoinLinkLost(std::vector<std::string>& fields, size_t count)
+{
+    for (size_t i = 0; i + 1 < count; ++i) {
+        if (fields[i] == "LINK" && fields[i + 1] == "LOST") {
+            fields[i] = kLinkLostValue;
+            std::rotate(fields.begin() + static_cast<long>(i) + 1, fields.begin() + static_cast<long>(i) + 2,
+                fields.begin() + static_cast<long>(count));
+            return count - 1;
+        }
+    }
+    return count;
+}
+
+int Digits(std::string_view text, size_t at, size_t length)
+{
+    int value = 0;
+    for (size_t i = at; i < at + length; ++i) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// "2026-12-13" as seconds since 1970 (its midnight).
+bool ParseDate(std::string_view text, double& seconds)
+{
+    const int year = Digits(text, 0, 4);
+    const int month = Digits(text, 5, 2);
+    const int day = Digits(text, 8, 2);
+    if (text.size() != 10 || year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || text[4] != '-'
+        || text[7] != '-')
+        return false;
+    using namespace std::chrono;
+    const sys_days date = std::chrono::year { year } / std::chrono::month { static_cast<unsigned>(month) }
+        / std::chrono::day { static_cast<unsigned>(day) };
+    seconds = static_cast<double>(date.time_since_epoch().count()) * kSecondsPerDay;
+    return true;
+}
+
+// "hh:mm:ss" or "hh:mm:ss.mmm" as seconds since midnight.
+bool ParseTime(std::string_view text, double& seconds)
+{
+    const int hours = Digits(text, 0, 2);
+    const int minutes = Digits(text, 3, 2);
+    const int secs = Digits(text, 6, 2);
+    if (text.size() < 8 || hours < 0 || minutes < 0 || secs < 0 || text[2] != ':' || text[5] != ':')
+        return false;
+    seconds = hours * 3600.0 + minutes * 60.0 + secs;
+    if (text.size() == 8)
+        return true;
+    const int millis = Digits(text, 9, 3);
+    if (text.size() != 12 || text[8] != '.' || millis < 0)
+        return false;
+    seconds += millis / 1000.0;
+    return true;
+}
+
+// A stamp as the run chooser names it: the parts the file records.
+std::string StampText(double stamp, bool date, bool time)
+{
+    const auto whole = static_cast<int64_t>(std::floor(stamp));
+    const int64_t days = whole >= 0 ? whole / 86400 : (whole - 86399) / 86400;
+    const int64_t second = whole - days * 86400;
+    std::string text;
+    if (date) {
+        using namespace std::chrono;
+        const year_month_day day { sys_days { std::chrono::days { days } } };
+        text = FormatC("%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+            static_cast<unsigned>(day.day()));
+    }
+    if (time) {
+        text += (text.empty() ? "" : " ")
+            + FormatC("%02d:%02d:%02d", static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                static_cast<int>(second % 60));
+    }
+    return text;
+}
+
+// A value of a text file with the point as decimal mark; tells whether it had a comma instead.
+bool ToDecimalPoint(std::string& value)
+{
+    bool comma = false;
+    for (char& c : value) {
+        if (c == ',') {
+            c = '.';
+            comma = true;
+        }
+    }
+    return comma;
+}
+
+// A workbook number as the text the recorder had: the shortest text that reads back as the same number.
+std::string NumberText(double number)
+{
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return error == std::errc() ? std::string(buffer, end) : FormatC("%.17g", number);
+}
+
+} // namespace
+
+bool ResultLayout::FromHeader(const std::vector<std::string>& words)
+{
+    *this = ResultLayout {};
+    Value.fill(-1);
+    Comp.fill(-1);
+    Judge.fill(-1);
+    Names.fill({});
+    // The recorders end a header row with a separator: its last, empty field is no column.
+    size_t count = words.size();
+    if (count > 0 && words[count - 1].empty())
+        --count;
+    int steps = 0;
+    std::string name;
+    const auto current = [&](const std::string& channel) {
+        return steps > 0 && Names[static_cast<size_t>(steps - 1)] == channel;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& word = words[i];
+        const int column = static_cast<int>(i);
+        int* single = word == "Number" ? &Number
+            : word == "Date"           ? &Date
+            : word == "Time"           ? &Time
+            : word == "TotalJudge"     ? &Total
+            : word == "Temperature"    ? &Temperature
+                                       : nullptr;
+        if (single != nullptr) {
+            if (*single >= 0)
+                return false;
+            *single = column;
+        } else if (word == "MeasValue" && steps == 0 && !MuxOn) {
+            Value[0] = column;
+            steps = 1;
+            Names[0].clear();
+        } else if (word == "CompJudge" && steps == 1 && !MuxOn) {
+            Comp[0] = column;
+        } else if (ChannelWord(word, "_MeasValue", name) && steps < static_cast<int>(kMaxSteps)
+            && (steps == 0 || MuxOn)) {
+            MuxOn = true;
+            Names[static_cast<size_t>(steps)] = name;
+            Value[static_cast<size_t>(steps++)] = column;
+        } else if (ChannelWord(word, "_CompJudge", name) && current(name)) {
+            Comp[static_cast<size_t>(steps - 1)] = column;
+        } else if (ChannelWord(word, "_MuxJudge", name) && current(name)) {
+            Judge[static_cast<size_t>(steps - 1)] = column;
+        } else if (ChannelWord(word, "_Temperature", name) && current(name) && Temperature < 0) {
+            Temperature = column;
+        } else {
+            return false;
+        }
+    }
+    MuxScan = Total >= 0;
+    Steps = std::max(steps, 1);
+    Columns = static_cast<int>(count);
+    // A scan has its total judgement; a single channel has none, and one channel only.
+    return steps > 0 && (MuxScan ? MuxOn : steps == 1);
+}
+
+struct CResultReader::Handlers {
+    const RunHandler& OnRun;
+    const RowHandler& OnRow;
+};
+
+CResultReader::~CResultReader() = default;
+
+ResultReadEnd CResultReader::Read(const std::string& path, const RunHandler& onRun, const RowHandler& onRow)
+{
+    m_runs.clear();
+    m_problem.clear();
+    m_decimal = '\0';
+    m_end = ResultReadEnd::Whole;
+    m_path = path;
+    Handlers handlers { onRun, onRow };
+    if (EndsWith(path, kPartialSuffix)) {
+        const std::string workbook = path.substr(0, path.size() - std::string_view(kPartialSuffix).size());
+        m_problem = FormatC(kWorkbookStillPartial, path.c_str(), workbook.c_str());
+        return ResultReadEnd::NotResults;
+    }
+    const int fd = OpenFd(path, O_RDONLY);
+    if (fd < 0) {
+        m_problem = path + ": " + FileErrorText(errno);
+        return ResultReadEnd::NotResults;
+    }
+    char magic[4] = {};
+    const auto got = ::read(fd, magic, sizeof magic);
+    ::close(fd);
+    m_kind = got == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4 ? ResultKind::Workbook
+                                                                                               : ResultKind::Text;
+    return m_kind == ResultKind::Workbook ? ReadWorkbook(path, handlers) : ReadText(path, handlers);
+}
+
+bool CResultReader::TakeHeader(const std::vector<std::string>& words, bool continuation, Handlers& handlers)
+{
+    ResultLayout layout;
+    if (!layout.FromHeader(words))
+        return false;
+    // The header repeated at the top of a continuation sheet goes on with the run.
+    if (continuation && !m_runs.empty() && m_runs.back().Layout == layout)
+        return true;
+    m_runs.emplace_back().Layout = layout;
+    m_row.Steps.Reset();
+    m_row.Steps.Names = layout.Names;
+    m_dayOffset = 0.0;
+    if (!handlers.OnRun(m_runs.size() - 1, m_runs.back()))
+        m_end = ResultReadEnd::Stopped;
+    return true;
+}
+
+bool CResultReader::TakeRow(std::vector<std::string>& cells, const std::vector<double>& numbers, Handlers& handlers)
+{
+    ResultRun& run = m_runs.back();
+    const ResultLayout& layout = run.Layout;
+    const auto cell = [&](int column) -> std::string& { return cells[static_cast<size_t>(column)]; };
+    const auto number = [&](int column) {
+        return static_cast<size_t>(column) < numbers.size() ? numbers[static_cast<size_t>(column)] : NAN;
+    };
+    const bool text = m_kind == ResultKind::Text;
+    // The stamp: a workbook holds dates and times as numbers of days, a text file as texts.
+    double date = NAN;
+    double time = NAN;
+    if (layout.Date >= 0 && !std::isnan(number(layout.Date)))
+        date = (number(layout.Date) - kExcelEpochDays) * kSecondsPerDay;
+    else if (layout.Date >= 0 && !ParseDate(cell(layout.Date), date))
+        date = NAN;
+    if (layout.Time >= 0 && !std::isnan(number(layout.Time)))
+        time = std::round(std::fmod(number(layout.Time), 1.0) * kSecondsPerDay * 1000.0) / 1000.0;
+    else if (layout.Time >= 0 && !ParseTime(cell(layout.Time), time))
+        time = NAN;
+    double stamp = NAN;
+    if (!std::isnan(time) && std::isnan(date)) {
+        // Times without dates: a time earlier than the last by half a day has passed midnight.
+        if (run.Rows > 0 && time + m_dayOffset < m_lastStamp - kSecondsPerDay / 2)
+            m_dayOffset += kSecondsPerDay;
+        stamp = time + m_dayOffset;
+    } else if (!std::isnan(date)) {
+        stamp = date + (std::isnan(time) ? 0.0 : time);
+    }
+    ++run.Rows;
+    if (run.Rows == 1 && !std::isnan(stamp)) {
+        run.StartStamp = stamp;
+        run.Started = StampText(stamp, !std::isnan(date), !std::isnan(time));
+    }
+    if (!std::isnan(stamp))
+        m_lastStamp = stamp;
+    m_row.Place = run.Rows;
+    m_row.Seconds = !std::isnan(stamp) && run.StartStamp >= 0 ? stamp - run.StartStamp
+                                                              : static_cast<double>(run.Rows - 1);
+    m_row.Gap = cell(layout.Value[0]) == kLinkLostValue;
+    m_row.Total = layout.Total >= 0 ? cell(layout.Total) : std::string();
+    m_row.Temperature = layout.Temperature >= 0 ? cell(layout.Temperature) : std::string();
+    if (text && ToDecimalPoint(m_row.Temperature))
+        m_decimal = ',';
+    for (int i = 0; i < layout.Steps; ++i) {
+        const auto step = static_cast<size_t>(i);
+        std::string& value = m_row.Steps.Values[step];
+        if (!std::isnan(number(layout.Value[step]))) {
+            value = NumberText(number(layout.Value[step]));
+        } else {
+            value.swap(cell(layout.Value[step]));
+            if (text && ToDecimalPoint(value))
+                m_decimal = ',';
+            else if (text && m_decimal == '\0' && value.find('.') != std::string::npos)
+                m_decimal = '.';
+        }
+        m_row.Steps.Comps[step] = layout.Comp[step] >= 0 ? cell(layout.Comp[step]) : std::string();
+        m_row.Steps.Judges[step] = layout.Judge[step] >= 0 ? cell(layout.Judge[step]) : std::string();
+    }
+    if (!handlers.OnRow(m_runs.size() - 1, m_row)) {
+        m_end = ResultReadEnd::Stopped;
+        return false;
+    }
+    return true;
+}
+
+ResultReadEnd CResultReader::ReadText(const std::string& path, Handlers& handlers)
+{
+    const int fd = OpenFd(path, O_RDONLY);
+    if (fd < 0) {
+        m_problem = path + ": " + FileErrorText(errno);
+        return ResultReadEnd::NotResults;
+    }
+    std::vector<char> buffer(kBufferBytes);
+    std::vector<std::string> fields;
+    const std::vector<double> noNumbers;
+    size_t held = 0;
+    int64_t lineNumber = 0;
+    bool atEnd = false;
+    std::string cut; // why the rest of the file could not be read
+    while (m_end == ResultReadEnd::Whole && cut.empty()) {
+        if (!atEnd) {
+            const auto n = ::read(fd, buffer.data() + held, static_cast<unsigned>(buffer.size() - held));
+            if (n < 0) {
+                cut = FileErrorText(errno);
+                break;
+            }
+            atEnd = n == 0;
+            held += static_cast<size_t>(n);
+        }
+        size_t start = 0;
+        for (;;) {
+            const auto* begin = buffer.data() + start;
+            const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', held - start));
+            if (newline == nullptr) {
+                if (atEnd && held > start)
+                    cut = FormatC("line %lld is cut short", static_cast<long long>(lineNumber + 1));
+                break;
+            }
+            ++lineNumber;
+            std::string_view line(begin, static_cast<size_t>(newline - begin));
+            start = static_cast<size_t>(newline - buffer.data()) + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (line.empty())
+                continue;
+            if (m_runs.empty()) {
+                // The first line names the separator: the one that makes it a header row.
+                for (const char separator : kSeparators) {
+                    const size_t count = SplitFields(line, separator, fields);
+                    fields.resize(count);
+                    m_separator = separator;
+                    if (TakeHeader(fields, false, handlers))
+                        break;
+                }
+                if (m_runs.empty()) {
+                    m_problem = FormatC(kNotAResultFile, path.c_str(), "its first line is no header row of a recorder");
+                    ::close(fd);
+                    return ResultReadEnd::NotResults;
+                }
+            } else {
+                size_t count = SplitFields(line, m_separator, fields);
+                const bool letter = (line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z');
+                if (letter && line != kLinkLostValue) {
+                    std::vector<std::string> words(fields.begin(), fields.begin() + static_cast<long>(count));
+                    if (TakeHeader(words, false, handlers)) {
+                        if (m_end != ResultReadEnd::Whole)
+                            break;
+                        continue;
+                    }
+                }
+                // Blank-separated, the lost link's "LINK LOST" is two fields.
+                if (m_separator == ' ' && count == static_cast<size_t>(m_runs.back().Layout.Columns) + 1)
+                    count = JoinLinkLost(fields, count);
+                if (count != static_cast<size_t>(m_runs.back().Layout.Columns)) {
+                    cut = FormatC("line %lld has %llu fields where its header has %d", static_cast<long long>(lineNumber),
+                        static_cast<unsigned long long>(count), m_runs.back().Layout.Columns);
+                    break;
+                }
+                if (!TakeRow(fields, noNumbers, handlers))
+                    break;
+            }
+            if (m_end != ResultReadEnd::Whole)
+                break;
+        }
+        if (atEnd)
+            break;
+        if (start == 0 && held == buffer.size()) {
+            cut = FormatC("line %lld is longer than any row of a recorder", static_cast<long long>(lineNumber + 1));
+            break;
+        }
+        std::memmove(buffer.data(), buffer.data() + start, held - start);
+        held -= start;
+    }
+    ::close(fd);
+    if (m_end != ResultReadEnd::Whole)
+        return m_end;
+    if (m_runs.empty() && cut.empty()) {
+        m_problem = FormatC(kNotAResultFile, path.c_str(), "it holds no header row");
+        return ResultReadEnd::NotResults;
+    }
+    if (!cut.empty()) {
+        if (m_runs.empty()) {
+            m_problem = FormatC(kNotAResultFile, path.c_str(), cut.c_str());
+            return ResultReadEnd::NotResults;
+        }
+        m_problem = cut;
+        return ResultReadEnd::Cut;
+    }
+    return ResultReadEnd::Whole;
+}
+
+ResultReadEnd CResultReader::ReadWorkbook(const std::string& path, Handlers& handlers)
+{
+    CWorkbookReader reader;
+    if (!reader.Open(path)) {
+        m_problem = FormatC(kNotAResultFile, path.c_str(), "it is no workbook, or one cut short");
+        return ResultReadEnd::NotResults;
+    }
+    std::vector<std::string> cells;
+    std::vector<double> numbers;
+    bool foreign = false;
+    for (size_t sheet = 0; sheet < reader.Sheets().size() && m_end == ResultReadEnd::Whole && !foreign; ++sheet) {
+        const bool read = reader.ReadRows(sheet, [&](int row, const std::vector<WorkbookCell>& given) {
+            int columns = 0;
+            bool allText = true;
+            for (const WorkbookCell& cell : given) {
+                columns = std::max(columns, cell.Column);
+                allText = allText && cell.Type == WorkbookCell::Kind::Text;
+            }
+            if (!m_runs.empty())
+                columns = std::max(columns, m_runs.back().Layout.Columns);
+            columns = std::min(columns, static_cast<int>(given.size()) + 3 * static_cast<int>(kMaxSteps) + 8);
+            cells.resize(static_cast<size_t>(columns));
+            for (std::string& cell : cells)
+                cell.clear();
+            numbers.assign(static_cast<size_t>(columns), NAN);
+            for (const WorkbookCell& cell : given) {
+                if (cell.Column > columns)
+                    continue;
+                const auto at = static_cast<size_t>(cell.Column - 1);
+                if (cell.Type == WorkbookCell::Kind::Number)
+                    numbers[at] = cell.Number;
+                else
+                    cells[at] = cell.Text;
+            }
+            if (allText && TakeHeader(cells, sheet > 0 && row == 1, handlers))
+                return m_end == ResultReadEnd::Whole;
+            if (m_runs.empty()) {
+                foreign = true;
+                return false;
+            }
+            return TakeRow(cells, numbers, handlers);
+        });
+        if (!read && m_end == ResultReadEnd::Whole && !foreign) {
+            m_problem = FormatC("the worksheet %s could not be read%s", reader.Sheets()[sheet].Name.c_str(),
+                reader.Problem().empty() ? "" : (": it holds " + reader.Problem()).c_str());
+            if (m_runs.empty())
+                break;
+            return ResultReadEnd::Cut;
+        }
+    }
+    if (m_end != ResultReadEnd::Whole)
+        return m_end;
+    if (m_runs.empty()) {
+        m_problem = FormatC(kNotAResultFile, path.c_str(),
+            m_problem.empty() ? "its first row is no header row of a recorder" : m_problem.c_str());
+        return ResultReadEnd::NotResults;
+    }
+    return ResultReadEnd::Whole;
+}

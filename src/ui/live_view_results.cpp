@@ -1,0 +1,103 @@
+// The live view showing a run of a result file instead of the run in progress.
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <qcustomplot.h>
+
+#include "ui/channel_map.h"
+#include "ui/live_view.h"
+#include "ui/ui_common.h"
+
+namespace {
+
+// The map's tile of a recorded channel: "CH7" is channel 7 whatever its place in the scan; a
+// channel under another name takes the tile of its place.
+int TileOfName(const std::string& name, int position)
+{
+    int channel = 0;
+    if (name.size() > 2 && name.compare(0, 2, "CH") == 0 && name.size() <= 4) {
+        for (size_t i = 2; i < name.size(); ++i)
+            channel = name[i] >= '0' && name[i] <= '9' ? channel * 10 + (name[i] - '0') : -1000;
+    }
+    return channel >= 1 && channel <= static_cast<int>(kMuxChannels) ? channel : position + 1;
+}
+
+} // namespace
+
+bool CLiveView::OpenResults(
+    const std::string& path, size_t run, ResultShown& shown, const std::function<bool(int64_t)>& progress)
+{
+    // A file that shows nothing leaves the view as it was.
+    const auto lastValues = m_lastValues;
+    const auto lastStates = m_lastStates;
+    const StepTexts names = m_names;
+    const bool muxOn = m_muxOn;
+    CLiveViewModel model(m_model.Limits());
+    std::array<int, kMaxSteps> channels {};
+    ResultRunObserver observer;
+    observer.Begin = [&](const ResultRun& begun) {
+        m_lastValues.fill({});
+        m_lastStates.fill(TileState::Waiting);
+        m_names = StepTexts {};
+        m_muxOn = begun.Layout.MuxOn;
+        for (int position = 0; position < begun.Layout.Steps; ++position) {
+            const auto at = static_cast<size_t>(position);
+            channels[at] = TileOfName(begun.Layout.Names[at], position);
+            m_names[static_cast<size_t>(channels[at] - 1)] = begun.Layout.Names[at];
+        }
+    };
+    observer.Row = [&](const ResultRun& current, const ResultRow& row) {
+        if (current.Layout.MuxOn && !row.Gap)
+            TakeTiles(row.Steps, current.Layout.MuxScan ? current.Layout.Steps : 1,
+                [&](int position) { return channels[static_cast<size_t>(position)]; });
+    };
+    observer.Progress = progress;
+    if (!ReadResultRun(path, run, model, shown, observer)) {
+        m_lastValues = lastValues;
+        m_lastStates = lastStates;
+        m_names = names;
+        m_muxOn = muxOn;
+        return false;
+    }
+    if (!ShowingResults()) {
+        m_liveConditions = m_conditions;
+        m_liveMuxOn = muxOn;
+        m_liveNames = names;
+    }
+    m_model = std::move(model);
+    m_resultPath = path;
+    m_resultIndex = shown.Run;
+    m_resultRun = shown.Runs[shown.Run];
+    const std::string setup = SetupSnapshotOf(path, m_resultRun);
+    m_conditions = !setup.empty() && LoadSetupSnapshot(setup, m_resultSetup) ? &m_resultSetup : nullptr;
+    m_clock.invalidate();
+    m_startedAt = m_resultRun.StartStamp >= 0
+        ? QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(static_cast<qint64>(m_resultRun.StartStamp * 1000.0))
+        : QDateTime();
+    m_map->setVisible(m_muxOn);
+    m_selected = m_muxOn ? channels[0] : 0;
+    m_map->SetSelected(m_selected);
+    m_saveReadings->setVisible(true);
+    m_plotDirty = m_mapDirty = true;
+    Refresh();
+    return true;
+}
+
+void CLiveView::LeaveResults()
+{
+    if (!ShowingResults())
+        return;
+    m_resultPath.clear();
+    m_conditions = m_liveConditions;
+    m_saveReadings->setVisible(false);
+    SetChannels(m_liveMuxOn, m_liveNames);
+}
+
+bool CLiveView::SaveReadings(const QString& path, std::string& problem)
+{
+    if (!ShowingResults()) {
+        problem = "No result file is shown.";
+        return false;
+    }
+    return WriteChannelReadings(m_resultPath, m_resultIndex, NameOf(m_selected), path.toStdString(), problem);
+}
