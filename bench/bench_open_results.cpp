@@ -10,10 +10,10 @@
 #include <string>
 #include <sys/resource.h>
 
+#include "base/numeric_locale.h"
 #include "host/result_view.h"
 #include "recording/save_excel.h"
 #include "recording/save_file.h"
-#include "settings/numeric_locale.h"
 #include "ui/live_view.h"
 #include "ui/ui_common.h"
 

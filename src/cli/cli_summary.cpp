@@ -2,10 +2,10 @@
 // them at its end.
 #include <iostream>
 
+#include "base/numeric_locale.h"
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
 #include "host/result_view.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

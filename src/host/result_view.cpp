@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
 #include "recording/save_result.h"
-#include "settings/file_io.h"
 #include "settings/file_manager.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

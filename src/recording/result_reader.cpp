@@ -9,10 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/file_io.h"
+#include "base/numeric_locale.h"
 #include "recording/save_result.h"
 #include "recording/workbook_reader.h"
-#include "settings/file_io.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 

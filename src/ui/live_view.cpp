@@ -10,9 +10,9 @@
 #include <limits>
 #include <qcustomplot.h>
 
+#include "base/numeric_locale.h"
 #include "ui/channel_map.h"
 #include "ui/ui_common.h"
-#include "settings/numeric_locale.h"
 #include "uilogic/value_units.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/numeric_locale.h"
 #include "host/result_view.h"
 #include "recording/recording_test_support.h"
 #include "recording/save_excel.h"
 #include "recording/save_file.h"
-#include "settings/numeric_locale.h"
 
 namespace {
 
