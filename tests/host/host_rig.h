@@ -107,6 +107,9 @@ public:
         Link.Interface = InterfaceKind::Lan;
         Link.IpAddress = 0x7F000001;
         Link.TcpPort = startSimulator ? Sim.TcpPort() : 1; // port 1: nobody listens
+        // The simulator applies settings at once and answers in order: no pauses, short drains.
+        Link.PausePercent = 0;
+        Link.Channel().DrainSettleMs = 1;
         Config.ModelCode = ModelCodeOfName(simOptions.Model);
         Config.SaveDate = 0;
         Config.SaveTime = 0;
