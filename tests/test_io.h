@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -144,5 +145,52 @@ inline int TestAccept(int listening)
     return client == INVALID_SOCKET ? -1 : static_cast<int>(client);
 #else
     return ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+#endif
+}
+
+// Bytes that have arrived at a descriptor of this process and wait to be read: -1 when it
+// cannot be told. What a test's peer checks to see that the code under test has read a chunk.
+inline long TestUnread(int fd)
+{
+    if (fd < 0)
+        return -1;
+#ifdef _WIN32
+    u_long count = 0;
+    return ioctlsocket(static_cast<SOCKET>(fd), FIONREAD, &count) == 0 ? static_cast<long>(count) : -1;
+#else
+    int count = 0;
+    return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+#endif
+}
+
+// The other end, in this process, of a loopback connection: the socket the code under test
+// opened to the peer, found by its address since that code does not hand it out. -1 when not
+// found, and always on Windows, whose sockets cannot be listed this way.
+inline int TestOtherEnd(int fd)
+{
+#ifdef _WIN32
+    (void)fd;
+    return -1;
+#else
+    sockaddr_in mine {};
+    sockaddr_in theirs {};
+    socklen_t size = sizeof mine;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &size) != 0)
+        return -1;
+    size = sizeof theirs;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &size) != 0)
+        return -1;
+    for (int other = 0; other < 1024; ++other) {
+        sockaddr_in local {};
+        sockaddr_in remote {};
+        size = sizeof local;
+        if (other == fd || ::getsockname(other, reinterpret_cast<sockaddr*>(&local), &size) != 0
+            || local.sin_family != AF_INET || local.sin_port != theirs.sin_port)
+            continue;
+        size = sizeof remote;
+        if (::getpeername(other, reinterpret_cast<sockaddr*>(&remote), &size) == 0 && remote.sin_port == mine.sin_port)
+            return other;
+    }
+    return -1;
 #endif
 }

@@ -3,10 +3,8 @@
 // The simulator in-process over loopback TCP and a link of the test's own connected to it.
 
 #include <algorithm>
-#include <chrono>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commands/command_factory.h"
@@ -77,9 +75,7 @@ struct SSimRig {
     {
         auto init = CreateCommand(CommandNo::kInit, Link, Prompt, &data);
         const bool ok = init->SendSetting();
-        // The header line has no reply, and whatever follows it in the sequence is answered: once it
-        // is in, every connect line is.
-        (void)LinesThrough(":SYSTem:HEADer OFF");
+        (void)Lines();
         Sim.ClearReceivedLines();
         return ok;
     }
@@ -95,37 +91,40 @@ struct SSimRig {
         return command != nullptr && command->ReadSetting();
     }
 
-    // What the simulator received, once the lines still in flight have arrived (the count has
-    // stayed the same for a moment).
-    std::vector<std::string> Lines() const
+    // What the simulator received, all of it: a question no command asks follows the test's lines
+    // and, as the simulator answers in order, its answer means every line before it is recorded.
+    // When the link cannot ask (the test closed it, the simulator hung up), a connection of the
+    // rig's own asks: the simulator serves it once it has read all the earlier one sent.
+    std::vector<std::string> Lines()
     {
+        if (!Fence(Link)) {
+            CInstrumentLink other;
+            other.Interface = InterfaceKind::Lan;
+            other.IpAddress = 0x7F000001;
+            other.TcpPort = Sim.TcpPort();
+            (void)(other.Open() && Fence(other));
+        }
         std::vector<std::string> lines = Sim.ReceivedLines();
-        for (int settled = 0, rounds = 0; settled < 3 && rounds < 100; ++rounds) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::vector<std::string> now = Sim.ReceivedLines();
-            settled = now.size() == lines.size() ? settled + 1 : 0;
-            lines = std::move(now);
-        }
+        lines.erase(std::remove(lines.begin(), lines.end(), kFence), lines.end());
         return lines;
-    }
-
-    // What the simulator received once `last` is among it (at most a few seconds): a machine under
-    // load may deliver the final line well after the sender has moved on.
-    std::vector<std::string> LinesThrough(const std::string& last) const
-    {
-        for (int rounds = 0; rounds < 500; ++rounds) {
-            const std::vector<std::string> lines = Sim.ReceivedLines();
-            if (std::find(lines.begin(), lines.end(), last) != lines.end())
-                return Lines();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return Lines();
     }
 
     CSimulator Sim;
     CInstrumentLink Link;
     CRecordingPrompt Prompt;
     bool Started = false;
+
+private:
+    static constexpr const char* kFence = ":SYSTem:ERRor:COUNt?";
+
+    static bool Fence(CInstrumentLink& link)
+    {
+        bool timedOut = true;
+        if (!link.IsOpen || !link.SendCommand(kFence))
+            return false;
+        const std::string reply = link.ReceiveReply(timedOut, 5000); // "0", or with its header when headers are on
+        return !reply.empty() && reply.back() >= '0' && reply.back() <= '9';
+    }
 };
 
 // Lines that begin with the prefix, in order.

@@ -67,6 +67,10 @@ public:
         return m_lines;
     }
 
+    // Waits until the link's end of the connection has closed: after that no line can still be on
+    // its way, so Lines() holds all the link ever sent.
+    [[nodiscard]] bool WaitForEnd(int limitMs = 10000) const { return m_ended.Wait(limitMs); }
+
 private:
     void Serve(int fd)
     {
@@ -86,7 +90,8 @@ private:
                     break;
             }
         }
-        ::close(fd);
+        TestClose(fd);
+        m_ended.Set();
     }
 
     Script m_script;
@@ -95,4 +100,5 @@ private:
     std::atomic<bool> m_stop { false };
     mutable std::mutex m_mutex;
     std::vector<std::string> m_lines;
+    CTestSignal m_ended;
 };

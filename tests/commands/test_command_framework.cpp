@@ -174,7 +174,7 @@ TEST(CommandFramework, QueryWhoseSendFailsReportsFailureAndSendsNothing)
     EXPECT_FALSE(command.QueryIndexed(":ADJust:GET", 0, reply));
     EXPECT_FALSE(command.QueryWithText(":CALCulate:LIMit:BEEPer", "HI", reply));
     EXPECT_FALSE(command.QueryMuxAdjust(1, reply));
-    SleepMs(50);
+    ASSERT_TRUE(rig.Peer.WaitForEnd());
     EXPECT_TRUE(rig.Peer.Lines().empty());
 }
 

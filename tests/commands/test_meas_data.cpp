@@ -186,7 +186,7 @@ TEST(MeasDataTransfer, DroppedReplyDuringReadAllLeavesTheRecordAndClosesTheLink)
     EXPECT_FALSE(transfer.ReadAll(record));
     ExpectSameRecord(before, record, "after a failed read");
     EXPECT_FALSE(rig.Link.IsOpen);
-    const auto lines = rig.LinesThrough(":ABORt");
+    const auto lines = rig.Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), ":ABORt"); // the abort list ran; the end sequence found the link closed
     EXPECT_TRUE(LinesStartingWith(lines, ":CALCulate:TCONversion:DELTa:PARameter?").empty());

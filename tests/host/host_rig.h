@@ -4,8 +4,11 @@
 // message loop, a recording prompt and a display sink that keeps what was shown.
 
 #include <filesystem>
+#include <condition_variable>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "host/headless_host.h"
@@ -58,6 +61,40 @@ public:
     std::vector<int> Recorded;
 };
 
+// The host as the worker's window, with a record of the kinds posted to it: a test that leaves
+// the loop unserved waits here for what the worker has handed over.
+class CPostWatch final : public INotifyWindow {
+public:
+    explicit CPostWatch(CHeadlessHost& host)
+        : m_host(host)
+    {
+    }
+    void Post(NotifyMessage message) override
+    {
+        const int kind = message.Msg;
+        m_host.Post(std::move(message));
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_posted[kind];
+        }
+        m_changed.notify_all();
+    }
+    void Send(NotifyMessage message) override { m_host.Send(std::move(message)); }
+
+    // True once a message of the kind has been posted; false when limitMs passed first.
+    bool WaitForPosted(int kind, int limitMs = 10000)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return m_posted[kind] > 0; });
+    }
+
+private:
+    CHeadlessHost& m_host;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<int, int> m_posted;
+};
+
 class CHostRig {
 public:
     explicit CHostRig(SimOptions simOptions, bool startSimulator = true)
@@ -70,6 +107,9 @@ public:
         Link.Interface = InterfaceKind::Lan;
         Link.IpAddress = 0x7F000001;
         Link.TcpPort = startSimulator ? Sim.TcpPort() : 1; // port 1: nobody listens
+        // The simulator applies settings at once and answers in order: no pauses, short drains.
+        Link.PausePercent = 0;
+        Link.Channel().DrainSettleMs = 1;
         Config.ModelCode = ModelCodeOfName(simOptions.Model);
         Config.SaveDate = 0;
         Config.SaveTime = 0;
@@ -77,7 +117,7 @@ public:
         // trace cases, the main window): these runs count the lines a run alone sends.
         Config.SaveSetup = 0;
         InitMeasSetData(Data, Config.ModelCode);
-        Controller = std::make_unique<CMeasController>(Config, Data, Link, Prompt, Sink, Host, Host);
+        Controller = std::make_unique<CMeasController>(Config, Data, Link, Prompt, Sink, Host, Window);
         Controller->FilePath = Folder + "/results.csv";
         Controller->IntervalSec = 0.0;
         Host.SetHandlers([this](const NotifyMessage& message) { Controller->HandleMessage(message); },
@@ -155,6 +195,7 @@ public:
     CRecordingPrompt Prompt;
     CRecordingSink Sink;
     CHeadlessHost Host;
+    CPostWatch Window { Host };
     std::unique_ptr<CMeasController> Controller;
 
 private:

@@ -148,9 +148,7 @@ TEST(FrontAcquisition, StopWhileAResultAwaitsItsAcknowledgementIsRetriedAndKeeps
     rig.Controller->Count = 50;
     ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
     // Nobody serves the loop: the worker posts its first result and waits for the acknowledgement.
-    for (int i = 0; i < 400 && rig.CountReceived(":FETCh? LIMit") == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(rig.Window.WaitForPosted(WM_MEAS_RESULT));
     EXPECT_FALSE(rig.Controller->Stop());
     EXPECT_TRUE(rig.Controller->WorkerExists());
     ASSERT_TRUE(rig.RunUntilIdle());

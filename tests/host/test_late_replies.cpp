@@ -54,42 +54,50 @@ SimOptions LateFront(const char* request, int delayMs, int nth = 1)
     return options;
 }
 
+// One CTest test per delay: each runs into the link's own time-outs, so they wait side by side.
+struct SLateScanCase {
+    const char* Name;
+    int LatencyMs; // every reply
+    const char* Delayed; // one reply, 150 ms past the 100 ms a step waits
+    size_t Resyncs; // identity queries after the connection check's own
+};
+
+void PrintTo(const SLateScanCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class LateScan : public testing::TestWithParam<SLateScanCase> { };
+
 } // namespace
 
-TEST(LateReplies, AScanUnderAnyReplyDelayRecordsEachChannelsOwnReading)
+TEST_P(LateScan, UnderAnyReplyDelayRecordsEachChannelsOwnReading)
 {
-    struct Case {
-        const char* Name;
-        int LatencyMs; // every reply
-        const char* Delayed; // one reply, 150 ms past the 100 ms a step waits
-        size_t Resyncs; // identity queries after the connection check's own
-    };
-    const Case cases[] = {
-        { "no delay", 0, "", 0 },
-        { "every reply 150 ms", 150, "", 1 },
-        { "channel 2 late", 0, ":FETCH? LIMJdge,2", 1 },
-        { "scan state late", 0, "SCAN:STATe?", 1 },
-        { "total late", 0, ":CALCulate:LIMit:JUDGe:TOTal?", 1 },
-    };
-    for (const Case& c : cases) {
-        SimOptions options = BandedScan();
-        options.LatencyMs = c.LatencyMs;
-        options.DelayReplyTo = c.Delayed;
-        options.DelayReplyMs = 150;
-        CHostRig rig(options);
-        rig.Config.SaveMuxJudge = 1;
-        rig.Controller->Method = CaptureMethod::Interval;
-        rig.Controller->Count = 2;
-        ASSERT_EQ(rig.Controller->Start(), StartResult::Started) << c.Name;
-        ASSERT_TRUE(rig.RunUntilIdle(60000)) << c.Name;
-        EXPECT_TRUE(rig.Prompt.Texts.empty()) << c.Name;
-        const std::vector<std::string> rows = rig.DataRows();
-        EXPECT_EQ(rows.size(), 2U) << c.Name;
-        ExpectEveryValueInItsOwnBand(rows, c.Name);
-        // A run without a time-out keeps its wire sequence: no resynchronisation.
-        EXPECT_EQ(rig.CountReceived("*idn?"), 1 + c.Resyncs) << c.Name;
-    }
+    const SLateScanCase& c = GetParam();
+    SimOptions options = BandedScan();
+    options.LatencyMs = c.LatencyMs;
+    options.DelayReplyTo = c.Delayed;
+    options.DelayReplyMs = 150;
+    CHostRig rig(options);
+    rig.Config.SaveMuxJudge = 1;
+    rig.Controller->Method = CaptureMethod::Interval;
+    rig.Controller->Count = 2;
+    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilIdle(60000));
+    EXPECT_TRUE(rig.Prompt.Texts.empty());
+    const std::vector<std::string> rows = rig.DataRows();
+    EXPECT_EQ(rows.size(), 2U);
+    ExpectEveryValueInItsOwnBand(rows, c.Name);
+    // A run without a time-out keeps its wire sequence: no resynchronisation.
+    EXPECT_EQ(rig.CountReceived("*idn?"), 1 + c.Resyncs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Delays, LateScan,
+    testing::Values(SLateScanCase { "NoDelay", 0, "", 0 }, SLateScanCase { "EveryReply150ms", 150, "", 1 },
+        SLateScanCase { "Channel2Late", 0, ":FETCH? LIMJdge,2", 1 },
+        SLateScanCase { "ScanStateLate", 0, "SCAN:STATe?", 1 },
+        SLateScanCase { "TotalLate", 0, ":CALCulate:LIMit:JUDGe:TOTal?", 1 }),
+    [](const testing::TestParamInfo<SLateScanCase>& info) { return std::string(info.param.Name); });
 
 TEST(LateReplies, AFrontReadingLatePastItsBoundIsAskedForAgainOnceTheLineIsQuiet)
 {

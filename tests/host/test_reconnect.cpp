@@ -18,6 +18,14 @@ struct ReconnectCase {
     Return Comes;
 };
 
+void PrintTo(const ReconnectCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+// One CTest test per case: each waits on the link's own reconnection times, so they wait side by side.
+class Reconnect : public testing::TestWithParam<ReconnectCase> { };
+
 SimOptions OptionsOf(const ReconnectCase& c)
 {
     return c.Scan ? MuxOptions({ 1, 2, 3, 4, 5, 6 }, "AUTO") : SimOptions {};
@@ -25,83 +33,82 @@ SimOptions OptionsOf(const ReconnectCase& c)
 
 } // namespace
 
-TEST(Reconnect, ALostLinkLeavesOneGapRowOrEndsKeepingTheRows)
+TEST_P(Reconnect, ALostLinkLeavesOneGapRowOrEndsKeepingTheRows)
 {
-    const ReconnectCase cases[] = {
-        { "front, interval 0", 0.0, false, Return::Same },
-        { "front, interval 0.5 s", 0.5, false, Return::Same },
-        { "6-channel scan, interval 0", 0.0, true, Return::Same },
-        { "time runs out", 0.0, false, Return::Never },
-        { "another serial number", 0.0, true, Return::OtherSerial },
-        { "Stop while reconnecting", 0.0, false, Return::Stop },
-    };
+    const ReconnectCase& c = GetParam();
     constexpr int kCount = 5;
-    for (const ReconnectCase& c : cases) {
-        CHostRig rig(OptionsOf(c));
-        ASSERT_TRUE(rig.Started) << c.Name;
-        rig.Config.ReconnectSeconds = c.Comes == Return::Never ? 1 : 60;
-        rig.Controller->Method = CaptureMethod::Interval;
-        rig.Controller->IntervalSec = c.IntervalSec;
-        rig.Controller->Count = kCount;
-        const uint16_t port = rig.Sim.TcpPort();
-        ASSERT_EQ(rig.Controller->Start(), StartResult::Started) << c.Name;
-        ASSERT_TRUE(rig.RunUntilRows(2)) << c.Name;
-        rig.Sim.Stop();
-        ASSERT_TRUE(rig.Host.Pump([&] { return !rig.Sink.Reconnecting.empty() || !rig.Controller->WorkerExists(); }))
-            << c.Name;
-        ASSERT_TRUE(rig.Controller->WorkerExists()) << c.Name;
-        EXPECT_EQ(rig.Sink.Reconnecting.front().rfind("Reconnecting\u2026 (attempt 1, since ", 0), 0U) << c.Name;
-        SimOptions again = OptionsOf(c);
-        if (c.Comes == Return::OtherSerial)
-            again.Serial = "654321";
-        CSimulator back(again);
-        if (c.Comes == Return::Same || c.Comes == Return::OtherSerial) {
-            ASSERT_TRUE(back.StartTcp(port)) << c.Name;
-        }
-        if (c.Comes == Return::Stop)
-            (void)rig.Controller->Stop(); // a false result is retried through the message loop
-        ASSERT_TRUE(rig.RunUntilIdle(30000)) << c.Name;
+    CHostRig rig(OptionsOf(c));
+    ASSERT_TRUE(rig.Started) << c.Name;
+    rig.Config.ReconnectSeconds = c.Comes == Return::Never ? 1 : 60;
+    rig.Controller->Method = CaptureMethod::Interval;
+    rig.Controller->IntervalSec = c.IntervalSec;
+    rig.Controller->Count = kCount;
+    const uint16_t port = rig.Sim.TcpPort();
+    ASSERT_EQ(rig.Controller->Start(), StartResult::Started) << c.Name;
+    ASSERT_TRUE(rig.RunUntilRows(2)) << c.Name;
+    rig.Sim.Stop();
+    ASSERT_TRUE(rig.Host.Pump([&] { return !rig.Sink.Reconnecting.empty() || !rig.Controller->WorkerExists(); }))
+        << c.Name;
+    ASSERT_TRUE(rig.Controller->WorkerExists()) << c.Name;
+    EXPECT_EQ(rig.Sink.Reconnecting.front().rfind("Reconnecting\u2026 (attempt 1, since ", 0), 0U) << c.Name;
+    SimOptions again = OptionsOf(c);
+    if (c.Comes == Return::OtherSerial)
+        again.Serial = "654321";
+    CSimulator back(again);
+    if (c.Comes == Return::Same || c.Comes == Return::OtherSerial) {
+        ASSERT_TRUE(back.StartTcp(port)) << c.Name;
+    }
+    if (c.Comes == Return::Stop)
+        (void)rig.Controller->Stop(); // a false result is retried through the message loop
+    ASSERT_TRUE(rig.RunUntilIdle(30000)) << c.Name;
 
-        const std::vector<std::string> rows = rig.DataRows();
-        std::vector<std::string> numbers;
-        size_t gaps = 0;
-        for (const std::string& row : rows) {
-            const std::vector<std::string> fields = SplitFields(row);
-            ASSERT_GE(fields.size(), 2U) << c.Name << ": " << row;
-            // The value field: after the total judgement when the MUX scans.
-            const size_t value = c.Scan ? 2 : 1;
-            if (row.find("LINK LOST") != std::string::npos) {
-                ++gaps;
-                EXPECT_EQ(fields[value], "LINK LOST") << c.Name << ": " << row;
-                const auto commas = [](const std::string& text) { return std::count(text.begin(), text.end(), ','); };
-                EXPECT_EQ(commas(row), commas(rows.front())) << c.Name << ": " << row; // the columns of a row
-                EXPECT_EQ(commas(row), static_cast<long>(row.size() - std::string("LINK LOST").size()))
-                    << c.Name << ": every other field empty";
-                continue;
-            }
-            numbers.push_back(fields[0]);
+    const std::vector<std::string> rows = rig.DataRows();
+    std::vector<std::string> numbers;
+    size_t gaps = 0;
+    for (const std::string& row : rows) {
+        const std::vector<std::string> fields = SplitFields(row);
+        ASSERT_GE(fields.size(), 2U) << c.Name << ": " << row;
+        // The value field: after the total judgement when the MUX scans.
+        const size_t value = c.Scan ? 2 : 1;
+        if (row.find("LINK LOST") != std::string::npos) {
+            ++gaps;
+            EXPECT_EQ(fields[value], "LINK LOST") << c.Name << ": " << row;
+            const auto commas = [](const std::string& text) { return std::count(text.begin(), text.end(), ','); };
+            EXPECT_EQ(commas(row), commas(rows.front())) << c.Name << ": " << row; // the columns of a row
+            EXPECT_EQ(commas(row), static_cast<long>(row.size() - std::string("LINK LOST").size()))
+                << c.Name << ": every other field empty";
+            continue;
         }
-        for (size_t i = 0; i < numbers.size(); ++i)
-            EXPECT_EQ(numbers[i], std::to_string(i + 1)) << c.Name; // continuous, the gap not counted
-        const bool resumed = c.Comes == Return::Same;
-        EXPECT_EQ(gaps, resumed ? 1U : 0U) << c.Name;
-        EXPECT_EQ(rig.Sink.Gaps.size(), gaps) << c.Name;
-        EXPECT_EQ(numbers.size(), resumed ? size_t(kCount) : rig.Sink.Recorded.size()) << c.Name;
-        EXPECT_GE(numbers.size(), 2U) << c.Name; // the rows before the loss are kept
-        EXPECT_EQ(rig.Controller->EndedWithError(), c.Comes == Return::Never || c.Comes == Return::OtherSerial)
-            << c.Name;
-        const std::string told = rig.Prompt.Texts.empty() ? std::string() : rig.Prompt.Texts.back();
-        switch (c.Comes) {
-        case Return::Same:
-        case Return::Stop:
-            EXPECT_TRUE(rig.Prompt.Texts.empty()) << c.Name << ": " << told;
-            break;
-        case Return::Never:
-            EXPECT_EQ(told.rfind(kFailedToCapture, 0), 0U) << c.Name << ": " << told;
-            break;
-        case Return::OtherSerial:
-            EXPECT_EQ(told, kAnotherInstrument) << c.Name;
-            break;
-        }
+        numbers.push_back(fields[0]);
+    }
+    for (size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], std::to_string(i + 1)) << c.Name; // continuous, the gap not counted
+    const bool resumed = c.Comes == Return::Same;
+    EXPECT_EQ(gaps, resumed ? 1U : 0U) << c.Name;
+    EXPECT_EQ(rig.Sink.Gaps.size(), gaps) << c.Name;
+    EXPECT_EQ(numbers.size(), resumed ? size_t(kCount) : rig.Sink.Recorded.size()) << c.Name;
+    EXPECT_GE(numbers.size(), 2U) << c.Name; // the rows before the loss are kept
+    EXPECT_EQ(rig.Controller->EndedWithError(), c.Comes == Return::Never || c.Comes == Return::OtherSerial) << c.Name;
+    const std::string told = rig.Prompt.Texts.empty() ? std::string() : rig.Prompt.Texts.back();
+    switch (c.Comes) {
+    case Return::Same:
+    case Return::Stop:
+        EXPECT_TRUE(rig.Prompt.Texts.empty()) << c.Name << ": " << told;
+        break;
+    case Return::Never:
+        EXPECT_EQ(told.rfind(kFailedToCapture, 0), 0U) << c.Name << ": " << told;
+        break;
+    case Return::OtherSerial:
+        EXPECT_EQ(told, kAnotherInstrument) << c.Name;
+        break;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Returns, Reconnect,
+    testing::Values(ReconnectCase { "FrontInterval0", 0.0, false, Return::Same },
+        ReconnectCase { "FrontInterval500ms", 0.5, false, Return::Same },
+        ReconnectCase { "SixChannelScanInterval0", 0.0, true, Return::Same },
+        ReconnectCase { "TimeRunsOut", 0.0, false, Return::Never },
+        ReconnectCase { "AnotherSerialNumber", 0.0, true, Return::OtherSerial },
+        ReconnectCase { "StopWhileReconnecting", 0.0, false, Return::Stop }),
+    [](const testing::TestParamInfo<ReconnectCase>& info) { return std::string(info.param.Name); });

@@ -73,7 +73,7 @@ TEST(CommChannelLan, DrainDiscardsAStaleReplySoTheNextReadSeesOnlyNewBytes)
 {
     LanPeer lan;
     ASSERT_TRUE(WriteAll(lan.Peer, "stale reply\r\n"));
-    SleepMs(20);
+    ASSERT_EQ(lan.Channel.WaitForInput(2000), WaitResult::Ready);
     lan.Channel.DrainInput();
     ASSERT_TRUE(WriteAll(lan.Peer, "fresh\r\n"));
     EXPECT_EQ(ReadPending(lan.Channel), "fresh\r\n");

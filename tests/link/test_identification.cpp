@@ -25,7 +25,7 @@ struct IdnPeer {
         Peer = std::thread([this, fd, reply] {
             Received = ReadFor(fd, 3000, "*idn?\r\n");
             (void)WriteAll(fd, reply + "\r\n");
-            SleepMs(50);
+            (void)ReadFor(fd, 10000); // until the link closes: the reply is read on an open connection
             TestClose(fd);
         });
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <utility>
 
 #include "link/instrument_link.h"
 #include "link/port_source.h"
@@ -25,6 +26,7 @@ protected:
             ASSERT_TRUE(m_link.OpenPort("", 0));
             m_peerFd = m_listener.Accept();
             ASSERT_GE(m_peerFd, 0);
+            m_linkEnd = TestOtherEnd(m_peerFd);
         } else {
             VX_REQUIRE_PTY();
             m_link.Interface = InterfaceKind::Com;
@@ -49,18 +51,25 @@ protected:
 
     bool PollUntilLine()
     {
-        for (int i = 0; i < 2000; ++i) {
-            if (m_link.PollLine())
-                return true;
-            SleepMs(1);
-        }
-        return false;
+        return WaitUntil([this] { return m_link.PollLine(); }, 2000);
+    }
+
+    // Bytes sent to the link that it has not read yet; -1 when that cannot be seen.
+    long UnreadByLink() const { return GetParam() == Transport::Tcp ? TestUnread(m_linkEnd) : m_pty.UnreadAtSlave(); }
+
+    // Waits until the link has read all that was written to it. Checked from the next tick on, not
+    // at once: a pseudo-terminal hands written bytes to its reading side a moment later.
+    bool WaitUntilLinkHasRead() const
+    {
+        bool first = true;
+        return WaitUntil([&] { return !std::exchange(first, false) && UnreadByLink() == 0; }, 2000);
     }
 
     CLoopbackListener m_listener;
     CPtyPair m_pty;
     CInstrumentLink m_link;
     int m_peerFd = -1;
+    int m_linkEnd = -1; // the link's own socket, to see what it has read
 };
 
 TEST_P(LinkTest, QueryGetsTheReplyWithoutItsTerminator)
@@ -74,22 +83,33 @@ TEST_P(LinkTest, QueryGetsTheReplyWithoutItsTerminator)
 
 TEST_P(LinkTest, ReplySplitAcrossChunksIsJoinedAndEachChunkRestartsTheTimeOut)
 {
+    if (UnreadByLink() < 0)
+        GTEST_SKIP() << "what the link has read cannot be seen on this platform";
     SendAndExpect("*idn?");
-    // Three chunks 250 ms apart: longer in total than the 600 ms time-out, never silent that long.
-    std::thread peer([fd = m_peerFd] {
-        (void)WriteAll(fd, "ZORVI,");
-        SleepMs(250);
-        (void)WriteAll(fd, "VX6207,");
-        SleepMs(250);
-        (void)WriteAll(fd, "123456,1.00");
-        SleepMs(250);
-        (void)WriteAll(fd, "\r\n");
+    constexpr int kTimeoutMs = 400;
+    // The first chunk waits before the reply wait begins: once the link has read it, the wait is on.
+    std::string sent = "ZORVI,";
+    ASSERT_TRUE(WriteAll(m_peerFd, sent));
+    ASSERT_TRUE(WaitUntil([this] { return UnreadByLink() > 0; }));
+    // Then chunk after chunk, each as soon as the link has read the one before: never silent for
+    // long, yet longer in all than the time-out (and within the limit of the whole reply).
+    std::thread peer([this, &sent] {
+        if (!WaitUntilLinkHasRead())
+            return;
+        const auto waitBegun = std::chrono::steady_clock::now();
+        for (int i = 0; std::chrono::steady_clock::now() - waitBegun < std::chrono::milliseconds(kTimeoutMs * 5 / 4); ++i) {
+            const std::string chunk = std::to_string(i) + ",";
+            if (!WriteAll(m_peerFd, chunk) || !WaitUntilLinkHasRead())
+                return;
+            sent += chunk;
+        }
+        (void)WriteAll(m_peerFd, "\r\n");
     });
     bool timedOut = true;
-    const std::string reply = m_link.ReceiveReply(timedOut, 600);
+    const std::string reply = m_link.ReceiveReply(timedOut, kTimeoutMs);
     peer.join();
     EXPECT_FALSE(timedOut);
-    EXPECT_EQ(reply, "ZORVI,VX6207,123456,1.00");
+    EXPECT_EQ(reply, sent);
 }
 
 TEST_P(LinkTest, TextAfterTheTerminatorInTheSameChunkIsDropped)
@@ -118,11 +138,12 @@ TEST_P(LinkTest, PollLineNeedsBothCrAndLfAndKeepsBytesAfterThem)
 {
     m_link.ResetLine();
     ASSERT_TRUE(WriteAll(m_peerFd, "1.23456E-03,IN\r"));
-    for (int i = 0; i < 50; ++i) {
-        ASSERT_FALSE(m_link.PollLine());
-        SleepMs(2);
-    }
-    EXPECT_TRUE(m_link.CrSeen);
+    bool early = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        early = early || m_link.PollLine();
+        return m_link.CrSeen != 0;
+    }));
+    EXPECT_FALSE(early || m_link.PollLine());
     EXPECT_FALSE(m_link.LfSeen);
     ASSERT_TRUE(WriteAll(m_peerFd, "\nX"));
     ASSERT_TRUE(PollUntilLine());

@@ -57,6 +57,7 @@ struct SLanLink {
         Link.TcpPort = Listener.Port();
         Opened = Link.OpenPort("", 0);
         PeerFd = Listener.Accept();
+        LinkEnd = TestOtherEnd(PeerFd);
     }
     ~SLanLink()
     {
@@ -68,6 +69,7 @@ struct SLanLink {
     CInstrumentLink Link;
     bool Opened = false;
     int PeerFd = -1;
+    int LinkEnd = -1; // the link's own socket, to see what it has read
 };
 
 TEST(LinkFaults, SerialCommandsReachASlowReaderWhole)
@@ -106,25 +108,25 @@ TEST(LinkFaults, ACommandGoesOutWhileThePeerStreamsReadings)
 {
     SLanLink lan;
     ASSERT_TRUE(lan.Opened);
-    std::atomic<bool> commandSeen { false };
+    CTestSignal commandSeen;
     CPeerThread peer(lan.PeerFd, [&](int fd, const std::atomic<bool>& stop) {
         // Readings without end, as from a meter left measuring continuously, until the command arrives.
         std::string received;
-        while (!stop && !commandSeen && WriteWhenWritable(fd, "+1.23456E-03\r\n", stop)) {
+        while (!stop && !commandSeen.IsSet() && WriteWhenWritable(fd, "+1.23456E-03\r\n", stop)) {
             (void)ReadSome(fd, received, 0);
-            commandSeen = received.find("*idn?") != std::string::npos;
+            if (received.find("*idn?") != std::string::npos)
+                commandSeen.Set();
         }
     });
     EXPECT_TRUE(lan.Link.SendCommand("*idn?"));
-    while (!commandSeen)
-        SleepMs(1);
+    EXPECT_TRUE(commandSeen.Wait());
 }
 
 // Replies that never complete: each wait must end with a time-out.
 struct SEndless {
     const char* Name;
     std::string Chunk; // sent again and again
-    int EveryMs;
+    bool Paced; // each chunk once the link has read the one before: never silent as long as the time-out
 };
 
 void PrintTo(const SEndless& c, std::ostream* out) { *out << c.Name; }
@@ -135,20 +137,26 @@ TEST_P(EndlessReply, EndsTheWaitWithATimeOut)
 {
     SLanLink lan;
     ASSERT_TRUE(lan.Opened);
+    if (GetParam().Paced && lan.LinkEnd < 0)
+        GTEST_SKIP() << "what the link has read cannot be seen on this platform";
     ASSERT_TRUE(lan.Link.SendCommand("q?"));
-    CPeerThread peer(lan.PeerFd, [chunk = GetParam().Chunk, every = GetParam().EveryMs](int fd, const std::atomic<bool>& stop) {
+    CPeerThread peer(lan.PeerFd, [&lan, chunk = GetParam().Chunk, paced = GetParam().Paced](int fd, const std::atomic<bool>& stop) {
         while (!stop && WriteWhenWritable(fd, chunk, stop)) {
-            for (int waited = 0; waited < every && !stop; waited += 10)
-                SleepMs(10);
+            if (paced && !WaitUntil([&] { return stop || TestUnread(lan.LinkEnd) == 0; }))
+                break;
         }
     });
     bool timedOut = false;
-    EXPECT_EQ(lan.Link.ReceiveReply(timedOut, 1000), "");
+    EXPECT_EQ(lan.Link.ReceiveReply(timedOut, 300), "");
     EXPECT_TRUE(timedOut);
+    // A trickle ends at the limit of the whole reply, long before it could fill the reply's room.
+    if (GetParam().Paced) {
+        EXPECT_LT(lan.Link.LastReplyBytes, CInstrumentLink::kMaxReplyBytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, EndlessReply,
-    testing::Values(SEndless { "NulFlood", std::string(4096, '\0'), 0 }, SEndless { "OneByteEvery400ms", "7", 400 }),
+    testing::Values(SEndless { "NulFlood", std::string(4096, '\0'), false }, SEndless { "OneByteAtATime", "7", true }),
     [](const testing::TestParamInfo<SEndless>& info) { return info.param.Name; });
 
 TEST(LinkFaults, ASendToAPeerThatNeverReadsGivesUp)

@@ -8,13 +8,12 @@
 #include <thread>
 
 #include "test_io.h"
+#include "test_wait.h"
 
 #ifndef _WIN32
 #include <pty.h>
 #include <termios.h>
 #endif
-
-inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 inline bool WriteAll(int fd, const std::string& bytes)
 {
@@ -108,6 +107,8 @@ public:
 
     int Master() const { return m_master; }
     const std::string& SlavePath() const { return m_slavePath; }
+    // Bytes written to the master that no slave descriptor has read yet.
+    long UnreadAtSlave() const { return TestUnread(m_slaveKeeper); }
 
 private:
     int m_master = -1;
