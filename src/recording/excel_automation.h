@@ -109,6 +109,8 @@ private:
     int m_rowColumns = 0;
 };
 
+// A workbook is written under its name and this suffix until it is complete.
+inline constexpr const char* kPartialSuffix = ".partial";
 inline constexpr const char* kWorkbookDiverted
     = "The workbook %s holds %s, which cannot be carried over; the rows are saved to %s.";
 inline constexpr const char* kRowsRestored = "Restored %d rows of an interrupted capture into %s.";

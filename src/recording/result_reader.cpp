@@ -11,6 +11,7 @@
 
 #include "base/file_io.h"
 #include "base/numeric_locale.h"
+#include "recording/excel_automation.h"
 #include "recording/save_result.h"
 #include "recording/workbook_reader.h"
 
@@ -19,20 +20,14 @@ namespace {
 constexpr size_t kBufferBytes = 1 << 20; // also the longest line taken: 42 channels need a few kilobytes
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kExcelEpochDays = 25569.0; // 1970-01-01 as a workbook date serial
-constexpr const char* kPartialSuffix = ".partial";
 // The separators the recorders write, in the order they are tried on a header row: a tab or a
 // semicolon is never part of a header word, a blank may be (a channel named "CH 1").
 constexpr std::array<char, 4> kSeparators = { '\t', ';', ',', ' ' };
 
-bool EndsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 // The channel named by a header word such as "CH4_MeasValue"; false when the word has not that suffix.
 bool ChannelWord(const std::string& word, std::string_view suffix, std::string& name)
 {
-    if (word.size() <= suffix.size() || !EndsWith(word, suffix))
+    if (word.size() <= suffix.size() || !std::string_view(word).ends_with(suffix))
         return false;
     name = word.substr(0, word.size() - suffix.size());
     return true;
@@ -245,7 +240,7 @@ ResultReadEnd CResultReader::Read(const std::string& path, const RunHandler& onR
     m_end = ResultReadEnd::Whole;
     m_path = path;
     Handlers handlers { onRun, onRow };
-    if (EndsWith(path, kPartialSuffix)) {
+    if (std::string_view(path).ends_with(kPartialSuffix)) {
         const std::string workbook = path.substr(0, path.size() - std::string_view(kPartialSuffix).size());
         m_problem = FormatC(kWorkbookStillPartial, path.c_str(), workbook.c_str());
         return ResultReadEnd::NotResults;

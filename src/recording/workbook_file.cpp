@@ -134,7 +134,7 @@ bool ExcelAutomation::CreateWorkbook(const std::string& candidate)
     m_target = candidate;
     // The workbook file is written when it is completed; find out now whether it can be created
     // there, not after a whole acquisition, and keep every other capture away from it meanwhile.
-    const std::string partial = candidate + ".partial";
+    const std::string partial = candidate + kPartialSuffix;
     switch (m_partialLock.Acquire(partial, true)) {
     case LockOutcome::Locked:
         break;
