@@ -1,7 +1,9 @@
 // Writes the result file of a long 6-channel MUX scan through the recorders, then opens it in the
 // live view as View > Open Results does (offscreen): rows read per second and the peak memory,
 // which should stay that of a live run whatever the file's length.
-// Usage: bench_open_results [ROWS] [text|xlsx] [FOLDER]. Prints figures; never asserts on time.
+// Usage: bench_open_results [ROWS] [text|xlsx] [FOLDER] [--keep]. Prints figures; never asserts on time.
+// With --keep the file stays, and a later run given ROWS 0 opens it again without writing it, so
+// that a profiler sees the opening alone.
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
@@ -61,8 +63,7 @@ bool Write(const std::string& path, bool workbook, long rows)
             steps.Comps[at] = failing ? "HI" : "IN";
             steps.Judges[at] = failing ? "FAIL" : "PASS";
         }
-        if (!recorder->Record(static_cast<int>(row), steps.Values, steps.Comps, steps.Judges, steps.Names,
-                "PASS", ""))
+        if (!recorder->Record(static_cast<int>(row), steps.Values, steps.Comps, steps.Judges, steps.Names, "PASS", ""))
             return false;
     }
     return recorder->Finish();
@@ -80,14 +81,18 @@ int main(int argc, char** argv)
 {
     const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
     const bool workbook = argc > 2 && std::string(argv[2]) == "xlsx";
-    const std::filesystem::path folder = argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::temp_directory_path();
-    if (rows <= 0)
+    const std::filesystem::path folder
+        = argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::temp_directory_path();
+    const bool keep = argc > 4 && std::string(argv[4]) == "--keep";
+    if (rows < 0)
         return 1;
     const std::string path = (folder / (workbook ? "bench_open_results.xlsx" : "bench_open_results.csv")).string();
-    std::filesystem::remove(path);
-    if (!Write(path, workbook, rows)) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return 1;
+    if (rows > 0) {
+        std::filesystem::remove(path);
+        if (!Write(path, workbook, rows)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
     }
     const double writtenPeak = PeakMiB();
     std::printf("file %s bytes %ju peak_mib_after_writing %.1f\n", path.c_str(),
@@ -104,10 +109,11 @@ int main(int argc, char** argv)
     const CLiveViewModel& model = view.Model();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = CpuSeconds() - cpuStart;
-    std::filesystem::remove(path);
-    if (!read || shown.Rows != rows) {
-        std::fprintf(stderr, "read %lld of %ld rows: %s\n", static_cast<long long>(shown.Rows), rows,
-            shown.Problem.c_str());
+    if (!keep)
+        std::filesystem::remove(path);
+    if (!read || (rows > 0 && shown.Rows != rows)) {
+        std::fprintf(
+            stderr, "read %lld of %ld rows: %s\n", static_cast<long long>(shown.Rows), rows, shown.Problem.c_str());
         return 1;
     }
     std::printf("%s rows %lld seconds %.2f cpu_seconds %.2f cpu_rows_per_s %.0f channels %zu\n",

@@ -1,9 +1,9 @@
 #include "recording/result_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -181,9 +181,8 @@ bool ResultLayout::FromHeader(const std::vector<std::string>& words)
         --count;
     int steps = 0;
     std::string name;
-    const auto current = [&](const std::string& channel) {
-        return steps > 0 && Names[static_cast<size_t>(steps - 1)] == channel;
-    };
+    const auto current
+        = [&](const std::string& channel) { return steps > 0 && Names[static_cast<size_t>(steps - 1)] == channel; };
     for (size_t i = 0; i < count; ++i) {
         const std::string& word = words[i];
         const int column = static_cast<int>(i);
@@ -254,7 +253,7 @@ ResultReadEnd CResultReader::Read(const std::string& path, const RunHandler& onR
     const auto got = ::read(fd, magic, sizeof magic);
     ::close(fd);
     m_kind = got == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4 ? ResultKind::Workbook
-                                                                                               : ResultKind::Text;
+                                                                                              : ResultKind::Text;
     return m_kind == ResultKind::Workbook ? ReadWorkbook(path, handlers) : ReadText(path, handlers);
 }
 
@@ -312,8 +311,8 @@ bool CResultReader::TakeRow(std::vector<std::string>& cells, const std::vector<d
     if (!std::isnan(stamp))
         m_lastStamp = stamp;
     m_row.Place = run.Rows;
-    m_row.Seconds = !std::isnan(stamp) && run.StartStamp >= 0 ? stamp - run.StartStamp
-                                                              : static_cast<double>(run.Rows - 1);
+    m_row.Seconds
+        = !std::isnan(stamp) && run.StartStamp >= 0 ? stamp - run.StartStamp : static_cast<double>(run.Rows - 1);
     m_row.Gap = cell(layout.Value[0]) == kLinkLostValue;
     m_row.Total = layout.Total >= 0 ? cell(layout.Total) : std::string();
     m_row.Temperature = layout.Temperature >= 0 ? cell(layout.Temperature) : std::string();
@@ -410,8 +409,9 @@ ResultReadEnd CResultReader::ReadText(const std::string& path, Handlers& handler
                 if (m_separator == ' ' && count == static_cast<size_t>(m_runs.back().Layout.Columns) + 1)
                     count = JoinLinkLost(fields, count);
                 if (count != static_cast<size_t>(m_runs.back().Layout.Columns)) {
-                    cut = FormatC("line %lld has %llu fields where its header has %d", static_cast<long long>(lineNumber),
-                        static_cast<unsigned long long>(count), m_runs.back().Layout.Columns);
+                    cut = FormatC("line %lld has %llu fields where its header has %d",
+                        static_cast<long long>(lineNumber), static_cast<unsigned long long>(count),
+                        m_runs.back().Layout.Columns);
                     break;
                 }
                 if (!TakeRow(fields, noNumbers, handlers))
@@ -458,7 +458,7 @@ ResultReadEnd CResultReader::ReadWorkbook(const std::string& path, Handlers& han
     std::vector<double> numbers;
     bool foreign = false;
     for (size_t sheet = 0; sheet < reader.Sheets().size() && m_end == ResultReadEnd::Whole && !foreign; ++sheet) {
-        const bool read = reader.ReadRows(sheet, [&](int row, const std::vector<WorkbookCell>& given) {
+        const bool read = reader.ReadRows(sheet, [&](int row, std::span<const WorkbookCell> given) {
             int columns = 0;
             bool allText = true;
             for (const WorkbookCell& cell : given) {

@@ -182,7 +182,7 @@ bool ExcelAutomation::CarryOver(CWorkbookReader& reader)
     for (size_t sheet = 0; sheet < reader.Sheets().size(); ++sheet) {
         if (!AddSheet(reader.Sheets()[sheet].Name))
             return false;
-        const bool read = reader.ReadRows(sheet, [this](int row, const std::vector<WorkbookCell>& cells) {
+        const bool read = reader.ReadRows(sheet, [this](int row, std::span<const WorkbookCell> cells) {
             for (const WorkbookCell& cell : cells) {
                 if (!CarryCell(row, cell))
                     return false;
@@ -202,7 +202,7 @@ bool ExcelAutomation::CarryCell(int row, const WorkbookCell& cell)
         return false;
     const auto sheetRow = static_cast<lxw_row_t>(row - 1);
     const auto sheetColumn = static_cast<lxw_col_t>(cell.Column - 1);
-    lxw_format* format = FormatFor(cell.FormatCode, cell.FormatIndex);
+    lxw_format* format = FormatFor(std::string(cell.FormatCode), cell.FormatIndex);
     switch (cell.Type) {
     case WorkbookCell::Kind::Number:
         return worksheet_write_number(m_sheet, sheetRow, sheetColumn, cell.Number, format) == LXW_NO_ERROR;
@@ -307,7 +307,7 @@ bool ExcelAutomation::ReadsBackWhole(size_t sheets) const
     int lastRow = 0;
     for (size_t sheet = 0; sheet < reader.Sheets().size(); ++sheet) {
         lastRow = 0;
-        if (!reader.ReadRows(sheet, [&lastRow](int row, const std::vector<WorkbookCell>&) {
+        if (!reader.ReadRows(sheet, [&lastRow](int row, std::span<const WorkbookCell>) {
                 lastRow = row;
                 return true;
             }))

@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include <expat.h>
 #include <zip.h>
 
 #include "base/numeric_locale.h"
+#include "recording/workbook_xml.h"
 
-namespace {
-
-// Element names without their namespace prefix ("x:row" and "row" are the same element).
-const char* LocalName(const char* name)
-{
-    const char* colon = std::strrchr(name, ':');
-    return colon != nullptr ? colon + 1 : name;
-}
+namespace workbook_xml {
 
 const char* Attribute(const char** attributes, const char* wanted)
 {
@@ -34,44 +27,45 @@ int IntAttribute(const char** attributes, const char* wanted, int fallback)
     return used == 0 ? fallback : static_cast<int>(value);
 }
 
-// The SAX handler of one part: element starts and ends and the text between them.
-class CXmlHandler {
-public:
-    virtual ~CXmlHandler() = default;
-    virtual void Start(const char* name, const char** attributes) = 0;
-    virtual void End(const char*) { }
-    virtual void Text(const char*, int) { }
-    // Set by a handler that has seen enough (or something it cannot take); parsing then stops.
-    bool Stop = false;
-};
+namespace {
 
-void XMLCALL OnStart(void* data, const char* name, const char** attributes)
+    void XMLCALL OnStart(void* data, const char* name, const char** attributes)
+    {
+        auto* handler = static_cast<CXmlHandler*>(data);
+        if (!handler->Stop)
+            handler->Start(LocalName(name), name, attributes);
+    }
+    void XMLCALL OnEnd(void* data, const char* name)
+    {
+        auto* handler = static_cast<CXmlHandler*>(data);
+        if (!handler->Stop)
+            handler->End(LocalName(name));
+    }
+    void XMLCALL OnText(void* data, const char* text, int length)
+    {
+        auto* handler = static_cast<CXmlHandler*>(data);
+        if (!handler->Stop)
+            handler->Text(text, length);
+    }
+
+} // namespace
+
+XML_Parser NewParser(CXmlHandler& handler)
 {
-    auto* handler = static_cast<CXmlHandler*>(data);
-    if (!handler->Stop)
-        handler->Start(LocalName(name), attributes);
-}
-void XMLCALL OnEnd(void* data, const char* name)
-{
-    auto* handler = static_cast<CXmlHandler*>(data);
-    if (!handler->Stop)
-        handler->End(LocalName(name));
-}
-void XMLCALL OnText(void* data, const char* text, int length)
-{
-    auto* handler = static_cast<CXmlHandler*>(data);
-    if (!handler->Stop)
-        handler->Text(text, length);
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (parser != nullptr) {
+        XML_SetUserData(parser, &handler);
+        XML_SetElementHandler(parser, OnStart, OnEnd);
+        XML_SetCharacterDataHandler(parser, OnText);
+    }
+    return parser;
 }
 
-// The column of a cell reference such as "AB12" (1-based); 0 when there is none.
-int ColumnOf(const char* reference)
-{
-    int column = 0;
-    for (; reference != nullptr && *reference >= 'A' && *reference <= 'Z'; ++reference)
-        column = column * 26 + (*reference - 'A' + 1);
-    return column;
-}
+} // namespace workbook_xml
+
+using namespace workbook_xml;
+
+namespace {
 
 // Where a relationship target lies inside the archive ("worksheets/sheet1.xml" → "xl/worksheets/sheet1.xml").
 std::string PartOf(const std::string& target)
@@ -81,108 +75,6 @@ std::string PartOf(const std::string& target)
 
 } // namespace
 
-// Collects the rows of a sheet and hands each one on as it ends.
-struct CSheetParser final : CXmlHandler {
-    CSheetParser(CWorkbookReader& reader, const CWorkbookReader::RowHandler& onRow)
-        : Reader(reader)
-        , OnRow(onRow)
-    {
-    }
-
-    void Start(const char* name, const char** attributes) override;
-    void End(const char* name) override;
-    void Text(const char* text, int length) override
-    {
-        if (InValue)
-            Value.append(text, static_cast<size_t>(length));
-    }
-    void Refuse(const std::string& problem)
-    {
-        Reader.m_problem = problem;
-        Stop = true;
-    }
-
-    CWorkbookReader& Reader;
-    const CWorkbookReader::RowHandler& OnRow;
-    std::vector<WorkbookCell> Cells;
-    WorkbookCell Cell;
-    std::string CellType;
-    std::string Value;
-    int Row = 0;
-    int NextColumn = 1;
-    bool InValue = false;
-    bool HasValue = false;
-    bool Refused = false;
-};
-
-void CSheetParser::Start(const char* name, const char** attributes)
-{
-    if (std::strcmp(name, "row") == 0) {
-        Row = IntAttribute(attributes, "r", Row + 1);
-        Cells.clear();
-        NextColumn = 1;
-    } else if (std::strcmp(name, "c") == 0) {
-        Cell = WorkbookCell {};
-        const int column = ColumnOf(Attribute(attributes, "r"));
-        Cell.Column = column > 0 ? column : NextColumn;
-        NextColumn = Cell.Column + 1;
-        const char* type = Attribute(attributes, "t");
-        CellType = type != nullptr ? type : "n";
-        const auto style = static_cast<size_t>(IntAttribute(attributes, "s", 0));
-        if (style < Reader.m_styles.size()) {
-            if (!Reader.m_styles[style].Plain)
-                return Refuse("styled cells");
-            Cell.FormatIndex = Reader.m_styles[style].NumberFormat;
-            const auto code = Reader.m_formatCodes.find(Cell.FormatIndex);
-            if (code != Reader.m_formatCodes.end())
-                Cell.FormatCode = code->second;
-        }
-        Value.clear();
-        HasValue = false;
-    } else if (std::strcmp(name, "v") == 0 || std::strcmp(name, "t") == 0) {
-        InValue = true;
-        HasValue = true;
-    } else if (std::strcmp(name, "is") == 0) {
-        // The inline string around a text's <t>; by far the commonest element after <c> and <v>.
-    } else if (std::strcmp(name, "f") == 0) {
-        Refuse("formulas");
-    } else {
-        static const char* const kForeign[] = { "mergeCell", "hyperlink", "conditionalFormatting", "dataValidation",
-            "drawing", "legacyDrawing", "tablePart", "picture", "oleObject" };
-        for (const char* foreign : kForeign) {
-            if (std::strcmp(name, foreign) == 0)
-                Refuse(std::string("sheet element ") + foreign);
-        }
-    }
-}
-
-void CSheetParser::End(const char* name)
-{
-    if (std::strcmp(name, "v") == 0 || std::strcmp(name, "t") == 0) {
-        InValue = false;
-    } else if (std::strcmp(name, "c") == 0 && HasValue) {
-        if (CellType == "s") {
-            const auto index = static_cast<size_t>(StrToLongLongC(Value.c_str(), nullptr));
-            Cell.Text = index < Reader.m_strings.size() ? Reader.m_strings[index] : std::string();
-        } else if (CellType == "str" || CellType == "inlineStr") {
-            Cell.Text = Value;
-        } else if (CellType == "b") {
-            Cell.Type = WorkbookCell::Kind::Boolean;
-            Cell.Number = Value == "1" ? 1 : 0;
-        } else if (CellType == "n" && ParseDoubleC(Value, Cell.Number)) {
-            Cell.Type = WorkbookCell::Kind::Number;
-        } else {
-            return Refuse("cells of a kind that cannot be carried over");
-        }
-        Cells.push_back(std::move(Cell));
-    } else if (std::strcmp(name, "row") == 0 && !Cells.empty()) {
-        if (!OnRow(Row, Cells)) {
-            Refused = true;
-            Stop = true;
-        }
-    }
-}
-
 namespace {
 
 // Shared strings: the text of each <si>, its runs joined; phonetic hints are not part of the text.
@@ -191,7 +83,7 @@ struct CStringsParser final : CXmlHandler {
         : Strings(strings)
     {
     }
-    void Start(const char* name, const char**) override
+    void Start(const char* name, const char*, const char**) override
     {
         if (std::strcmp(name, "si") == 0)
             Strings.emplace_back();
@@ -219,7 +111,7 @@ struct CStringsParser final : CXmlHandler {
 
 // Number formats and the cell formats (cellXfs) that use them.
 struct CStylesParser final : CXmlHandler {
-    void Start(const char* name, const char** attributes) override
+    void Start(const char* name, const char*, const char** attributes) override
     {
         if (std::strcmp(name, "numFmt") == 0) {
             const char* code = Attribute(attributes, "formatCode");
@@ -248,7 +140,7 @@ struct CStylesParser final : CXmlHandler {
 
 // The sheets of workbook.xml with their relationship ids, and the relationships' targets.
 struct CStructureParser final : CXmlHandler {
-    void Start(const char* name, const char** attributes) override
+    void Start(const char* name, const char*, const char** attributes) override
     {
         const char* id = Attribute(attributes, "id");
         if (std::strcmp(name, "sheet") == 0) {
@@ -271,7 +163,7 @@ struct CStructureParser final : CXmlHandler {
 
 // The custom document properties, by name (their values are texts).
 struct CPropertiesParser final : CXmlHandler {
-    void Start(const char* name, const char** attributes) override
+    void Start(const char* name, const char*, const char** attributes) override
     {
         if (std::strcmp(name, "property") == 0) {
             const char* property = Attribute(attributes, "name");
@@ -304,28 +196,26 @@ CWorkbookReader::~CWorkbookReader()
         zip_discard(m_archive);
 }
 
-bool CWorkbookReader::ReadPart(const std::string& part, void* handler, bool required)
+bool CWorkbookReader::ReadPart(const std::string& part, CXmlHandler& handler, bool required)
 {
     zip_file_t* file = zip_fopen(m_archive, part.c_str(), 0);
     if (file == nullptr)
         return !required;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    auto* xml = static_cast<CXmlHandler*>(handler);
-    XML_SetUserData(parser, xml);
-    XML_SetElementHandler(parser, OnStart, OnEnd);
-    XML_SetCharacterDataHandler(parser, OnText);
+    XML_Parser parser = NewParser(handler);
     char buffer[64 * 1024];
-    bool ok = true;
-    for (;;) {
+    bool ok = parser != nullptr;
+    while (ok) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-        if (n < 0 || XML_Parse(parser, buffer, static_cast<int>(std::max<zip_int64_t>(n, 0)), n == 0) != XML_STATUS_OK) {
-            ok = xml->Stop; // a handler that stopped early is not a broken part
+        if (n < 0
+            || XML_Parse(parser, buffer, static_cast<int>(std::max<zip_int64_t>(n, 0)), n == 0) != XML_STATUS_OK) {
+            ok = handler.Stop; // a handler that stopped early is not a broken part
             break;
         }
-        if (n == 0 || xml->Stop)
+        if (n == 0 || handler.Stop)
             break;
     }
-    XML_ParserFree(parser);
+    if (parser != nullptr)
+        XML_ParserFree(parser);
     zip_fclose(file);
     return ok;
 }
@@ -348,7 +238,7 @@ bool CWorkbookReader::Open(const std::string& path)
 bool CWorkbookReader::ReadStructure()
 {
     CStructureParser structure;
-    if (!ReadPart("xl/workbook.xml", &structure, true) || !ReadPart("xl/_rels/workbook.xml.rels", &structure, true))
+    if (!ReadPart("xl/workbook.xml", structure, true) || !ReadPart("xl/_rels/workbook.xml.rels", structure, true))
         return false;
     for (const auto& [name, id] : structure.Sheets) {
         const auto target = structure.Targets.find(id);
@@ -367,24 +257,27 @@ bool CWorkbookReader::ReadStructure()
 void CWorkbookReader::ReadStrings()
 {
     CStringsParser strings(m_strings);
-    if (!ReadPart("xl/sharedStrings.xml", &strings, false))
+    if (!ReadPart("xl/sharedStrings.xml", strings, false))
         m_problem = "unreadable strings";
 }
 
 void CWorkbookReader::ReadStyles()
 {
     CStylesParser styles;
-    if (!ReadPart("xl/styles.xml", &styles, false))
+    if (!ReadPart("xl/styles.xml", styles, false))
         m_problem = "unreadable styles";
     m_formatCodes = std::move(styles.Codes);
-    for (const auto& entry : styles.Styles)
-        m_styles.push_back({ entry.NumberFormat, entry.Plain });
+    for (const auto& entry : styles.Styles) {
+        const auto code = m_formatCodes.find(entry.NumberFormat);
+        m_styles.push_back({ entry.NumberFormat, entry.Plain,
+            code != m_formatCodes.end() ? std::string_view(code->second) : std::string_view() });
+    }
 }
 
 void CWorkbookReader::ReadProperties()
 {
     CPropertiesParser properties;
-    if (ReadPart("docProps/custom.xml", &properties, false))
+    if (ReadPart("docProps/custom.xml", properties, false))
         m_properties = std::move(properties.Properties);
 }
 
@@ -397,9 +290,9 @@ std::string CWorkbookReader::Property(const std::string& name) const
 // Parts that hold what a carried-over workbook would lose.
 void CWorkbookReader::CheckEntries()
 {
-    static const char* const kForeignParts[] = { "xl/charts/", "xl/chartsheets/", "xl/drawings/", "xl/media/",
-        "xl/comments", "xl/threadedComments/", "xl/pivot", "xl/tables/", "xl/externalLinks/", "xl/vbaProject",
-        "xl/embeddings/", "xl/calcChain.xml" };
+    static const char* const kForeignParts[]
+        = { "xl/charts/", "xl/chartsheets/", "xl/drawings/", "xl/media/", "xl/comments", "xl/threadedComments/",
+              "xl/pivot", "xl/tables/", "xl/externalLinks/", "xl/vbaProject", "xl/embeddings/", "xl/calcChain.xml" };
     const zip_int64_t entries = zip_get_num_entries(m_archive, 0);
     for (zip_int64_t i = 0; i < entries && m_problem.empty(); ++i) {
         const char* name = zip_get_name(m_archive, static_cast<zip_uint64_t>(i), 0);
@@ -408,12 +301,4 @@ void CWorkbookReader::CheckEntries()
                 m_problem = std::string("the part ") + name;
         }
     }
-}
-
-bool CWorkbookReader::ReadRows(size_t sheet, const RowHandler& onRow)
-{
-    if (sheet >= m_sheets.size())
-        return false;
-    CSheetParser parser(*this, onRow);
-    return ReadPart(m_sheets[sheet].Part, &parser, true) && !parser.Stop;
 }

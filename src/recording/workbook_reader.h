@@ -2,10 +2,15 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct zip;
+namespace workbook_xml {
+class CXmlHandler;
+}
 
 // One cell of a workbook read back: a number (dates and times are numbers with a date format),
 // a text or a truth value, with the number format that shows it.
@@ -15,18 +20,20 @@ struct WorkbookCell {
     Kind Type = Kind::Text;
     double Number = 0;
     std::string Text;
-    std::string FormatCode; // a custom number format; empty with FormatIndex for a built-in one
-    int FormatIndex = 0;    // the built-in number format, 0 = General
+    std::string_view FormatCode; // a custom number format (the reader holds it); empty for a built-in one
+    int FormatIndex = 0; // the built-in number format, 0 = General
 };
 
 // Reads an .xlsx workbook (a zip archive of XML parts) sheet by sheet, row by row, so that a
-// workbook of any length is read in constant memory. It also judges whether the workbook can be
+// workbook of any length is read in constant memory. A long sheet is cut between its rows into
+// segments that one parser a processor reads side by side; the rows still arrive in order, on the
+// calling thread. It also judges whether the workbook can be
 // carried over into a new file without losing anything a reader of it would miss: values and
 // number formats can; formulas, charts, drawings, comments, cell styling and foreign extra sheets
 // cannot.
 class CWorkbookReader {
 public:
-    CWorkbookReader() = default;
+    CWorkbookReader();
     ~CWorkbookReader();
     CWorkbookReader(const CWorkbookReader&) = delete;
     CWorkbookReader& operator=(const CWorkbookReader&) = delete;
@@ -42,10 +49,15 @@ public:
     // Empty when the workbook can be carried over; else why not.
     const std::string& Problem() const { return m_problem; }
 
-    using RowHandler = std::function<bool(int row, const std::vector<WorkbookCell>& cells)>;
+    using RowHandler = std::function<bool(int row, std::span<const WorkbookCell> cells)>;
     // Hands every row holding a value to `onRow`, in order. False when the sheet cannot be read,
     // holds something that cannot be carried over (Problem() then says what), or `onRow` refuses.
     [[nodiscard]] bool ReadRows(size_t sheet, const RowHandler& onRow);
+
+    // How many parsers besides the calling thread read a sheet, and the length of the segments
+    // they are given. No workers: one parser reads the whole sheet. By default one worker a
+    // processor and segments of 1 MiB; tests choose small segments to cut small sheets.
+    void SetParallel(unsigned workers, size_t segmentBytes);
 
     // A custom document property of the workbook (a text); empty when it has none of that name.
     std::string Property(const std::string& name) const;
@@ -60,8 +72,9 @@ private:
     struct Style {
         int NumberFormat = 0;
         bool Plain = true; // default font, fill and border
+        std::string_view Code; // the custom number format, in m_formatCodes
     };
-    [[nodiscard]] bool ReadPart(const std::string& part, void* parser, bool required);
+    [[nodiscard]] bool ReadPart(const std::string& part, workbook_xml::CXmlHandler& handler, bool required);
     [[nodiscard]] bool ReadStructure();
     void ReadStrings();
     void ReadStyles();
@@ -75,5 +88,8 @@ private:
     std::map<int, std::string> m_formatCodes;
     std::map<std::string, std::string> m_properties;
     std::string m_problem;
-    friend struct CSheetParser;
+    unsigned m_workers;
+    size_t m_segmentBytes = size_t { 1 } << 20;
+    friend class CSheetParser;
+    friend class CSheetReading;
 };

@@ -149,6 +149,6 @@ TEST(Excel, AJournalTheWorkbookAlreadyHoldsIsNotRestoredTwice)
     CWorkbookReader reader;
     ASSERT_TRUE(reader.Open(book));
     int rows = 0;
-    ASSERT_TRUE(reader.ReadRows(0, [&](int, const std::vector<WorkbookCell>&) { return ++rows, true; }));
+    ASSERT_TRUE(reader.ReadRows(0, [&](int, std::span<const WorkbookCell>) { return ++rows, true; }));
     EXPECT_EQ(rows, 4); // two captures of a header and a row each, nothing twice
 }

@@ -1,0 +1,621 @@
+// Reading a worksheet's rows. Parsing the XML is most of the time a long workbook takes to open,
+// and one sheet is one stream, so the stream is cut after a row's end tag into segments that
+// parsers on other threads read side by side, each started inside the elements that were open at
+// the cut. The rows reach the caller in order, on its own thread. What a cut could misread
+// (comments, sections, declarations inside the sheet) sends the rest to the one parser that has
+// read the sheet from its start.
+#include "recording/workbook_reader.h"
+
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <zip.h>
+
+#include "base/numeric_locale.h"
+#include "recording/workbook_xml.h"
+
+using namespace workbook_xml;
+
+namespace {
+
+constexpr int kUnnumbered = INT_MIN;
+// Past this without a row's end the sheet is not cut any more (one enormous row, or no rows).
+constexpr size_t kLongestSegment = size_t { 64 } << 20;
+
+// The rows a parser took from a stretch of a sheet, in order, and what stopped it, if anything.
+struct SheetBatch {
+    struct Row {
+        int Number; // kUnnumbered: the row follows the one before
+        size_t Begin; // its cells in Cells
+        size_t End;
+    };
+    std::vector<WorkbookCell> Cells;
+    std::vector<Row> Rows;
+    size_t OpenRowBegin = 0; // the cells of the row being read begin here
+    std::string Problem; // the sheet holds what cannot be carried over; after the rows
+    bool Broken = false; // the XML breaks after the rows
+
+    void Clear()
+    {
+        Cells.clear();
+        Rows.clear();
+        OpenRowBegin = 0;
+        Problem.clear();
+        Broken = false;
+    }
+};
+
+enum class CellKind { Number, SharedString, Text, Boolean, Other };
+
+CellKind KindOf(const char* type)
+{
+    switch (type[0]) {
+    case 'n':
+        return type[1] == '\0' ? CellKind::Number : CellKind::Other;
+    case 's':
+        return type[1] == '\0'              ? CellKind::SharedString
+            : std::strcmp(type, "str") == 0 ? CellKind::Text
+                                            : CellKind::Other;
+    case 'i':
+        return std::strcmp(type, "inlineStr") == 0 ? CellKind::Text : CellKind::Other;
+    case 'b':
+        return type[1] == '\0' ? CellKind::Boolean : CellKind::Other;
+    default:
+        return CellKind::Other;
+    }
+}
+
+// A style index; the digits alone, as a cell's "s" attribute holds it.
+long long StyleOf(const char* text)
+{
+    long long style = 0;
+    for (; *text >= '0' && *text <= '9' && style < INT_MAX; ++text)
+        style = style * 10 + (*text - '0');
+    return *text == '\0' ? style : -1;
+}
+
+// The column of a cell reference such as "AB12" (1-based); 0 when there is none.
+int ColumnOf(const char* reference)
+{
+    int column = 0;
+    for (; *reference >= 'A' && *reference <= 'Z'; ++reference)
+        column = column * 26 + (*reference - 'A' + 1);
+    return column;
+}
+
+bool Is(const char* name, char c)
+{
+    return name[0] == c && name[1] == '\0';
+}
+
+// One past the last end tag of a row ("</row>" or "</x:row>") in `xml`; 0 when it holds none.
+size_t AfterLastRowEnd(std::string_view xml)
+{
+    const auto nameChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+            || c == '.';
+    };
+    for (size_t at = xml.rfind("row>"); at != std::string_view::npos && at >= 2; at = xml.rfind("row>", at - 1)) {
+        size_t name = at;
+        if (xml[at - 1] == ':') {
+            name = at - 1;
+            while (name > 0 && nameChar(xml[name - 1]))
+                --name;
+        }
+        if (name >= 2 && xml[name - 1] == '/' && xml[name - 2] == '<' && (name == at || name + 1 < at))
+            return at + 4;
+    }
+    return 0;
+}
+
+// Whether a cut segment holds markup other than elements and text: a comment, a CDATA section or
+// a processing instruction could hide a row's end tag, or open before a cut and close after it.
+bool HoldsOtherMarkup(std::string_view xml)
+{
+    for (const char mark : { '!', '?' }) {
+        for (size_t at = xml.find(mark, 1); at != std::string_view::npos; at = xml.find(mark, at + 1)) {
+            if (xml[at - 1] == '<')
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Collects the rows of a sheet into a batch. Outside the rows it keeps the names of the open
+// elements, so that the parser of a later segment can be started inside the same elements.
+class CSheetParser final : public CXmlHandler {
+public:
+    CSheetParser(const CWorkbookReader& reader, SheetBatch& batch)
+        : m_reader(reader)
+        , m_batch(&batch)
+    {
+    }
+    void Start(const char* name, const char* qualified, const char** attributes) override;
+    void End(const char* name) override;
+    void Text(const char* text, int length) override
+    {
+        // A text goes straight into its cell; anything else is read once the cell ends.
+        if (m_inValue)
+            (m_kind == CellKind::Text ? m_batch->Cells.back().Text : m_value).append(text, static_cast<size_t>(length));
+    }
+    void Use(SheetBatch& batch) { m_batch = &batch; }
+    // The open elements as start tags, such as "<worksheet><sheetData>".
+    std::string OpenTags() const
+    {
+        std::string tags;
+        for (const std::string& name : m_open)
+            tags += "<" + name + ">";
+        return tags;
+    }
+    size_t Depth() const { return m_open.size(); }
+    // Between two rows, inside `depth` elements.
+    bool BetweenRows(size_t depth) const { return !m_inRow && m_open.size() == depth; }
+    bool InRow() const { return m_inRow; }
+
+private:
+    void StartCell(const char** attributes);
+    void EndCell();
+    void Refuse(const char* what)
+    {
+        m_batch->Problem = what;
+        Stop = true;
+    }
+    void RefuseForeign(const char* name);
+
+    const CWorkbookReader& m_reader;
+    SheetBatch* m_batch;
+    std::vector<std::string> m_open; // outside the rows
+    CellKind m_kind = CellKind::Number;
+    std::string m_value;
+    int m_rowNumber = kUnnumbered;
+    int m_nextColumn = 1;
+    bool m_inRow = false;
+    bool m_inValue = false;
+    bool m_hasValue = false;
+};
+
+void CSheetParser::Start(const char* name, const char* qualified, const char** attributes)
+{
+    if (name[0] == 'r' && std::strcmp(name, "row") == 0) {
+        m_inRow = true;
+        m_rowNumber = IntAttribute(attributes, "r", kUnnumbered);
+        m_batch->OpenRowBegin = m_batch->Cells.size();
+        m_nextColumn = 1;
+    } else if (!m_inRow) {
+        m_open.emplace_back(qualified);
+        RefuseForeign(name);
+    } else if (Is(name, 'c')) {
+        StartCell(attributes);
+    } else if (Is(name, 'v') || Is(name, 't')) {
+        m_inValue = true;
+        m_hasValue = true;
+    } else if (Is(name, 'f')) {
+        Refuse("formulas");
+    } else if (name[0] != 'i' || name[1] != 's' || name[2] != '\0') {
+        RefuseForeign(name);
+    }
+}
+
+void CSheetParser::RefuseForeign(const char* name)
+{
+    static const char* const kForeign[] = { "mergeCell", "hyperlink", "conditionalFormatting", "dataValidation",
+        "drawing", "legacyDrawing", "tablePart", "picture", "oleObject" };
+    for (const char* foreign : kForeign) {
+        if (std::strcmp(name, foreign) == 0) {
+            m_batch->Problem = std::string("sheet element ") + foreign;
+            Stop = true;
+        }
+    }
+}
+
+void CSheetParser::StartCell(const char** attributes)
+{
+    WorkbookCell& cell = m_batch->Cells.emplace_back();
+    m_kind = CellKind::Number;
+    int column = 0;
+    long long style = 0;
+    for (size_t i = 0; attributes[i] != nullptr; i += 2) {
+        // A cell's attributes carry no prefix; the name's second character says so without a search.
+        const char* attribute
+            = attributes[i][0] != '\0' && attributes[i][1] == '\0' ? attributes[i] : LocalName(attributes[i]);
+        if (Is(attribute, 'r'))
+            column = ColumnOf(attributes[i + 1]);
+        else if (Is(attribute, 't'))
+            m_kind = KindOf(attributes[i + 1]);
+        else if (Is(attribute, 's'))
+            style = StyleOf(attributes[i + 1]);
+    }
+    cell.Column = column > 0 ? column : m_nextColumn;
+    m_nextColumn = cell.Column + 1;
+    if (style >= 0 && static_cast<size_t>(style) < m_reader.m_styles.size()) {
+        const CWorkbookReader::Style& format = m_reader.m_styles[static_cast<size_t>(style)];
+        if (!format.Plain)
+            return Refuse("styled cells");
+        cell.FormatIndex = format.NumberFormat;
+        cell.FormatCode = format.Code;
+    }
+    m_value.clear();
+    m_hasValue = false;
+}
+
+void CSheetParser::End(const char* name)
+{
+    if (!m_inRow) {
+        if (!m_open.empty())
+            m_open.pop_back();
+    } else if (Is(name, 'v') || Is(name, 't')) {
+        m_inValue = false;
+    } else if (Is(name, 'c')) {
+        EndCell();
+    } else if (name[0] == 'r' && std::strcmp(name, "row") == 0) {
+        m_inRow = false;
+        m_batch->Rows.push_back({ m_rowNumber, m_batch->OpenRowBegin, m_batch->Cells.size() });
+    }
+}
+
+void CSheetParser::EndCell()
+{
+    WorkbookCell& cell = m_batch->Cells.back();
+    if (!m_hasValue) {
+        m_batch->Cells.pop_back();
+        return;
+    }
+    switch (m_kind) {
+    case CellKind::SharedString: {
+        const auto index = static_cast<size_t>(StrToLongLongC(m_value));
+        if (index < m_reader.m_strings.size())
+            cell.Text = m_reader.m_strings[index];
+        return;
+    }
+    case CellKind::Text:
+        return;
+    case CellKind::Boolean:
+        cell.Type = WorkbookCell::Kind::Boolean;
+        cell.Number = m_value == "1" ? 1 : 0;
+        return;
+    case CellKind::Number:
+        if (ParseDoubleC(m_value, cell.Number)) {
+            cell.Type = WorkbookCell::Kind::Number;
+            return;
+        }
+        [[fallthrough]];
+    case CellKind::Other:
+        return Refuse("cells of a kind that cannot be carried over");
+    }
+}
+
+namespace {
+
+// A stretch of a sheet cut after a row, and the rows a worker took from it.
+struct CSegment {
+    std::string Xml;
+    bool Last = false;
+    SheetBatch Batch;
+    bool Done = false;
+};
+
+// Worker threads that parse segments in the order they are queued; the segments are taken back in
+// the same order. Only the thread that made the pool queues and takes back.
+class CParsePool {
+public:
+    CParsePool(const CWorkbookReader& reader, std::string prime, size_t depth, unsigned workers)
+        : m_reader(reader)
+        , m_prime(std::move(prime))
+        , m_depth(depth)
+    {
+        try {
+            for (unsigned i = 0; i < workers; ++i)
+                m_threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for; with none at all the caller parses alone.
+        }
+    }
+    ~CParsePool()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_work.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    CParsePool(const CParsePool&) = delete;
+    CParsePool& operator=(const CParsePool&) = delete;
+
+    bool Started() const { return !m_threads.empty(); }
+    size_t Capacity() const { return 2 * m_threads.size() + 1; }
+
+    std::unique_ptr<CSegment> Spare()
+    {
+        if (m_spare.empty())
+            return std::make_unique<CSegment>();
+        std::unique_ptr<CSegment> segment = std::move(m_spare.back());
+        m_spare.pop_back();
+        segment->Xml.clear();
+        segment->Batch.Clear();
+        segment->Done = false;
+        return segment;
+    }
+    void Push(std::unique_ptr<CSegment> segment)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(segment));
+        }
+        m_work.notify_one();
+    }
+    size_t Queued()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_queue.size();
+    }
+    // The oldest segment once it is parsed; null when none is queued.
+    CSegment* Front()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_queue.empty())
+            return nullptr;
+        CSegment* front = m_queue.front().get();
+        m_done.wait(lock, [front] { return front->Done; });
+        return front;
+    }
+    void PopFront()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(m_queue.front()));
+        m_queue.pop_front();
+        --m_claimed;
+    }
+
+private:
+    void Work()
+    {
+        for (;;) {
+            CSegment* segment = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_work.wait(lock, [this] { return m_closing || m_claimed < m_queue.size(); });
+                if (m_closing)
+                    return;
+                segment = m_queue[m_claimed++].get();
+            }
+            Parse(*segment);
+            {
+                const std::lock_guard lock(m_mutex);
+                segment->Done = true;
+            }
+            m_done.notify_all();
+        }
+    }
+    void Parse(CSegment& segment) const
+    {
+        CSheetParser handler(m_reader, segment.Batch);
+        XML_Parser parser = NewParser(handler);
+        if (parser == nullptr) {
+            segment.Batch.Broken = true;
+            return;
+        }
+        const bool parsed
+            = XML_Parse(parser, m_prime.data(), static_cast<int>(m_prime.size()), XML_FALSE) == XML_STATUS_OK
+            && XML_Parse(parser, segment.Xml.data(), static_cast<int>(segment.Xml.size()),
+                   segment.Last ? XML_TRUE : XML_FALSE)
+                == XML_STATUS_OK;
+        // A segment that does not end between two rows inside the elements it began in was cut wrong.
+        if (!handler.Stop && (!parsed || (!segment.Last && !handler.BetweenRows(m_depth))))
+            segment.Batch.Broken = true;
+        XML_ParserFree(parser);
+    }
+
+    const CWorkbookReader& m_reader;
+    const std::string m_prime;
+    const size_t m_depth;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::deque<std::unique_ptr<CSegment>> m_queue;
+    size_t m_claimed = 0; // the first m_claimed segments of the queue are with a worker or parsed
+    bool m_closing = false;
+    std::vector<std::unique_ptr<CSegment>> m_spare;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+// One reading of one sheet: the stream, the parser that reads it from its start, the pool.
+class CSheetReading {
+public:
+    CSheetReading(CWorkbookReader& reader, zip_file_t* file, const CWorkbookReader::RowHandler& onRow)
+        : m_reader(reader)
+        , m_file(file)
+        , m_onRow(onRow)
+        , m_handler(reader, m_batch)
+    {
+    }
+    ~CSheetReading()
+    {
+        if (m_parser != nullptr)
+            XML_ParserFree(m_parser);
+    }
+    CSheetReading(const CSheetReading&) = delete;
+    CSheetReading& operator=(const CSheetReading&) = delete;
+
+    [[nodiscard]] bool Read();
+
+private:
+    [[nodiscard]] bool Next(std::string& xml, bool cutAtRows);
+    [[nodiscard]] bool ParseAlone(const std::string& xml);
+    [[nodiscard]] bool Deliver(SheetBatch& batch);
+    [[nodiscard]] bool Drain();
+    void StartPool(const std::string& head);
+
+    CWorkbookReader& m_reader;
+    zip_file_t* m_file;
+    const CWorkbookReader::RowHandler& m_onRow;
+    SheetBatch m_batch;
+    CSheetParser m_handler;
+    XML_Parser m_parser = nullptr;
+    std::unique_ptr<CParsePool> m_pool;
+    std::string m_carry;
+    int m_lastRow = 0;
+    bool m_last = false;
+    bool m_stopped = false;
+};
+
+// The next stretch of the sheet, cut after its last row's end when `cutAtRows`. False when the
+// archive cannot be read.
+bool CSheetReading::Next(std::string& xml, bool cutAtRows)
+{
+    xml.swap(m_carry);
+    m_carry.clear();
+    const size_t segment = m_reader.m_segmentBytes;
+    for (;;) {
+        const size_t had = xml.size();
+        xml.resize(had + segment);
+        const zip_int64_t n = zip_fread(m_file, xml.data() + had, segment);
+        xml.resize(had + static_cast<size_t>(std::max<zip_int64_t>(n, 0)));
+        if (n < 0)
+            return false;
+        m_last = n == 0;
+        if (m_last || !cutAtRows)
+            return true;
+        if (xml.size() >= segment) {
+            const size_t cut = AfterLastRowEnd(xml);
+            if (cut > 0) {
+                m_carry.assign(xml, cut, std::string::npos);
+                xml.resize(cut);
+                return true;
+            }
+            if (xml.size() >= kLongestSegment)
+                return true; // the caller parses this alone
+        }
+    }
+}
+
+bool CSheetReading::Deliver(SheetBatch& batch)
+{
+    const std::span<const WorkbookCell> cells(batch.Cells);
+    for (const SheetBatch::Row& row : batch.Rows) {
+        m_lastRow = row.Number != kUnnumbered ? row.Number : m_lastRow + 1;
+        if (row.End > row.Begin && !m_onRow(m_lastRow, cells.subspan(row.Begin, row.End - row.Begin))) {
+            m_stopped = true;
+            return false;
+        }
+    }
+    if (!batch.Problem.empty()) {
+        m_reader.m_problem = batch.Problem;
+        m_stopped = true;
+        return false;
+    }
+    return !batch.Broken;
+}
+
+// Hands the pool's segments on in order and closes the pool.
+bool CSheetReading::Drain()
+{
+    bool going = true;
+    for (CSegment* segment = m_pool != nullptr ? m_pool->Front() : nullptr; segment != nullptr && going;) {
+        going = Deliver(segment->Batch);
+        m_pool->PopFront();
+        segment = going ? m_pool->Front() : nullptr;
+    }
+    m_pool.reset();
+    return going;
+}
+
+// Gives `xml` to the parser that has read everything before it and hands its rows on.
+bool CSheetReading::ParseAlone(const std::string& xml)
+{
+    const bool parsed
+        = XML_Parse(m_parser, xml.data(), static_cast<int>(xml.size()), m_last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    m_batch.Broken = !parsed && !m_handler.Stop;
+    const bool going = Deliver(m_batch);
+    // The row being read stays; its cells so far move to the front.
+    const size_t open = m_handler.InRow() ? m_batch.OpenRowBegin : m_batch.Cells.size();
+    m_batch.Cells.erase(m_batch.Cells.begin(), m_batch.Cells.begin() + static_cast<std::ptrdiff_t>(open));
+    m_batch.Rows.clear();
+    m_batch.OpenRowBegin = 0;
+    return going;
+}
+
+void CSheetReading::StartPool(const std::string& head)
+{
+    // The workers read with the sheet's own declaration (its encoding) inside the open elements.
+    const size_t declaration = head.find("<?xml") <= 3 ? head.find("?>") : std::string::npos;
+    const std::string prime = declaration != std::string::npos ? head.substr(0, declaration + 2) : std::string();
+    if (m_reader.m_workers == 0 || m_last || m_handler.InRow() || HoldsOtherMarkup(head.substr(prime.size())))
+        return;
+    m_pool
+        = std::make_unique<CParsePool>(m_reader, prime + m_handler.OpenTags(), m_handler.Depth(), m_reader.m_workers);
+    if (!m_pool->Started())
+        m_pool.reset();
+}
+
+bool CSheetReading::Read()
+{
+    m_parser = NewParser(m_handler);
+    std::string head;
+    if (m_parser == nullptr || !Next(head, m_reader.m_workers > 0))
+        return false;
+    if (!ParseAlone(head) || m_last)
+        return !m_stopped && !m_batch.Broken;
+    StartPool(head);
+    while (!m_last) {
+        std::unique_ptr<CSegment> segment = m_pool != nullptr ? m_pool->Spare() : std::make_unique<CSegment>();
+        if (!Next(segment->Xml, m_pool != nullptr)) {
+            (void)Drain(); // the rows before the unreadable stretch still count; the read fails either way
+            return false;
+        }
+        const bool cut = m_last || AfterLastRowEnd(segment->Xml) == segment->Xml.size();
+        if (m_pool != nullptr && cut && !HoldsOtherMarkup(segment->Xml)) {
+            segment->Last = m_last;
+            if (m_pool->Queued() >= m_pool->Capacity()) {
+                const bool going = Deliver(m_pool->Front()->Batch);
+                m_pool->PopFront();
+                if (!going)
+                    return false; // the pool's destructor leaves what it still holds unread
+            }
+            m_pool->Push(std::move(segment));
+            continue;
+        }
+        // From here on the parser that has read the sheet from its start reads the rest alone.
+        if (!Drain() || !ParseAlone(segment->Xml))
+            return false;
+    }
+    return Drain() && !m_stopped;
+}
+
+CWorkbookReader::CWorkbookReader()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    m_workers = processors > 1 ? std::min(processors, 4U) : 0;
+}
+
+void CWorkbookReader::SetParallel(unsigned workers, size_t segmentBytes)
+{
+    m_workers = workers;
+    m_segmentBytes = std::max<size_t>(segmentBytes, 16);
+}
+
+bool CWorkbookReader::ReadRows(size_t sheet, const RowHandler& onRow)
+{
+    if (sheet >= m_sheets.size())
+        return false;
+    zip_file_t* file = zip_fopen(m_archive, m_sheets[sheet].Part.c_str(), 0);
+    if (file == nullptr)
+        return false;
+    bool read = false;
+    {
+        CSheetReading reading(*this, file, onRow);
+        read = reading.Read();
+    }
+    zip_fclose(file);
+    return read;
+}

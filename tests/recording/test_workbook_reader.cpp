@@ -1,0 +1,194 @@
+// A sheet cut into segments that several parsers read side by side must give exactly what one
+// parser reading it from start to end gives: the same rows in the same order, the same refusals
+// and breaks after the same rows, whatever the sheet holds at a cut.
+#include <gtest/gtest.h>
+#include <string>
+#include <zip.h>
+
+#include "base/numeric_locale.h"
+#include "recording/recording_test_support.h"
+#include "recording/workbook_reader.h"
+
+namespace {
+
+constexpr const char* kWorkbookXml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+constexpr const char* kRelsXml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)";
+constexpr const char* kStringsXml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>PASS</t></si><si><r><t>FA</t></r><r><t>IL</t></r></si></sst>)";
+constexpr const char* kStylesXml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy-mm-dd"/></numFmts><cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/><xf numFmtId="164" fontId="0" fillId="0" borderId="0"/></cellXfs></styleSheet>)";
+
+bool WriteWorkbook(const std::string& path, const std::string& sheet)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr)
+        return false;
+    const std::pair<const char*, std::string> parts[] = { { "xl/workbook.xml", kWorkbookXml },
+        { "xl/_rels/workbook.xml.rels", kRelsXml }, { "xl/sharedStrings.xml", kStringsXml },
+        { "xl/styles.xml", kStylesXml }, { "xl/worksheets/sheet1.xml", sheet } };
+    bool ok = true;
+    for (const auto& [name, text] : parts) {
+        zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
+        ok = ok && source != nullptr && zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) >= 0;
+    }
+    return zip_close(archive) == 0 && ok;
+}
+
+// One row of every kind of cell: a number, a dated number, an inline text, a shared text joined
+// from runs, a truth value, and a text with markup characters in it.
+std::string Row(int row, const std::string& prefix, bool numbered)
+{
+    const std::string p = prefix;
+    const std::string r = numbered ? FormatC(" r=\"%d\"", row) : "";
+    const auto at = [&](const char* column) { return numbered ? FormatC(" r=\"%s%d\"", column, row) : std::string(); };
+    return "<" + p + "row" + r + "><" + p + "c" + at("A") + "><" + p + "v>" + std::to_string(row) + "</" + p + "v></"
+        + p + "c><" + p + "c" + at("B") + " s=\"1\"><" + p + "v>" + FormatC("%.6f", 46000 + row / 7.0) + "</" + p
+        + "v></" + p + "c><" + p + "c" + at("C") + " t=\"inlineStr\"><" + p + "is><" + p + "t>"
+        + FormatC("%.5E", row * 1.5e-3) + "</" + p + "t></" + p + "is></" + p + "c><" + p + "c" + at("D") + " t=\"s\"><"
+        + p + "v>" + std::to_string(row % 2) + "</" + p + "v></" + p + "c><" + p + "c" + at("E") + " t=\"b\"><" + p
+        + "v>" + std::to_string(row % 3 == 0) + "</" + p + "v></" + p + "c><" + p + "c" + at("F") + " t=\"inlineStr\"><"
+        + p + "is><" + p + "t>a &lt;/row&gt; &amp; b</" + p + "t></" + p + "is></" + p + "c></" + p + "row>";
+}
+
+struct SheetCase {
+    const char* Name;
+    int Rows;
+    // Replaces the row of that number (0: none) with this text, or ends the sheet after it.
+    int At = 0;
+    std::string Insert {};
+    bool EndsThere = false;
+    std::string Prefix {};
+    bool Numbered = true;
+    std::string Declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+    std::string After {}; // between </sheetData> and </worksheet>
+};
+
+std::string SheetOf(const SheetCase& c)
+{
+    const std::string p = c.Prefix;
+    const std::string space = p.empty() ? "xmlns" : "xmlns:" + p.substr(0, p.size() - 1);
+    std::string xml = c.Declaration + "\n<" + p + "worksheet " + space
+        + "=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><" + p + "dimension ref=\"A1\"/><" + p
+        + "sheetData>";
+    for (int row = 1; row <= c.Rows; ++row) {
+        xml += row == c.At ? c.Insert : Row(row, p, c.Numbered);
+        if (row == c.At && c.EndsThere)
+            return xml;
+    }
+    return xml + "</" + p + "sheetData>" + c.After + "</" + p + "worksheet>";
+}
+
+struct Reading {
+    bool Read = false;
+    std::string Problem;
+    std::string Rows; // every row and cell as text, in order
+    int Count = 0;
+};
+
+Reading ReadSheet(const std::string& path, unsigned workers, size_t segmentBytes, int stopAfter = 0)
+{
+    Reading reading;
+    CWorkbookReader reader;
+    if (!reader.Open(path))
+        return reading;
+    reader.SetParallel(workers, segmentBytes);
+    reading.Read = reader.ReadRows(0, [&](int row, std::span<const WorkbookCell> cells) {
+        reading.Rows += FormatC("%d:", row);
+        for (const WorkbookCell& cell : cells) {
+            reading.Rows += FormatC("%d/%d/%.17g/%s/%s/%d|", cell.Column, static_cast<int>(cell.Type), cell.Number,
+                cell.Text.c_str(), std::string(cell.FormatCode).c_str(), cell.FormatIndex);
+        }
+        reading.Rows += '\n';
+        return ++reading.Count != stopAfter;
+    });
+    reading.Problem = reader.Problem();
+    return reading;
+}
+
+} // namespace
+
+TEST(WorkbookSheets, SegmentsReadSideBySideGiveWhatOneParserGives)
+{
+    const SheetCase cases[] = {
+        { .Name = "plain", .Rows = 300 },
+        { .Name = "rows and cells without numbers", .Rows = 300, .Numbered = false },
+        { .Name = "prefixed names", .Rows = 300, .Prefix = "x:" },
+        { .Name = "comment hiding a row end",
+            .Rows = 300,
+            .At = 120,
+            .Insert
+            = "<!-- </row>" + std::string(300, ' ') + "<row r=\"9999\"><c><v>7</v></c></row> --><row r=\"120\"/>" },
+        { .Name = "section hiding a row end",
+            .Rows = 300,
+            .At = 150,
+            .Insert = "<row r=\"150\"><c r=\"A150\" t=\"inlineStr\"><is><t><![CDATA[</row>" + std::string(300, ' ')
+                + "<row r=\"9998\"><c><v>8</v></c></row>]]></t></is></c></row>" },
+        { .Name = "formula",
+            .Rows = 300,
+            .At = 250,
+            .Insert = "<row r=\"250\"><c r=\"A250\"><f>1+1</f><v>2</v></c></row>" },
+        { .Name = "broken element",
+            .Rows = 300,
+            .At = 220,
+            .Insert = "<row r=\"220\"><c r=\"A220\"><v>1</x></c></row>" },
+        { .Name = "sheet cut short",
+            .Rows = 300,
+            .At = 210,
+            .Insert = "<row r=\"210\"><c r=\"A210\"><v>5</v></c></row>",
+            .EndsThere = true },
+        { .Name = "merged cells after the rows",
+            .Rows = 300,
+            .Declaration = R"(<?xml version="1.0"?>)",
+            .After = "<mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>" },
+        { .Name = "declared encoding",
+            .Rows = 300,
+            .At = 200,
+            .Insert = "<row r=\"200\"><c r=\"A200\" t=\"inlineStr\"><is><t>\xb5\xc5</t></is></c></row>",
+            .Declaration = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" },
+        { .Name = "a cell of an unknown kind",
+            .Rows = 300,
+            .At = 280,
+            .Insert = "<row r=\"280\"><c r=\"A280\" t=\"e\"><v>#N/A</v></c></row>" },
+        { .Name = "no rows", .Rows = 0 },
+    };
+    CTempFolder folder;
+    for (const SheetCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = folder.Path() + "/sheet.xlsx";
+        ASSERT_TRUE(WriteWorkbook(path, SheetOf(c)));
+        const Reading alone = ReadSheet(path, 0, size_t { 1 } << 20);
+        const bool whole = c.At == 0 || std::string(c.Name) == "declared encoding"
+            || std::string(c.Name).find("hiding") != std::string::npos;
+        EXPECT_EQ(alone.Read, whole && c.After.empty());
+        if (whole && c.Rows > 0) {
+            EXPECT_EQ(alone.Rows.substr(alone.Rows.rfind('\n', alone.Rows.size() - 2) + 1, 4), "300:");
+        }
+        if (std::string(c.Name) == "declared encoding") {
+            EXPECT_NE(alone.Rows.find("\xc2\xb5\xc3\x85"), std::string::npos); // read as Latin-1
+        }
+        for (const auto& [workers, segment] :
+            { std::pair { 2U, size_t { 97 } }, { 3U, size_t { 1500 } }, { 1U, size_t { 4000 } } }) {
+            const Reading split = ReadSheet(path, workers, segment);
+            EXPECT_EQ(split.Read, alone.Read) << workers << " " << segment;
+            EXPECT_EQ(split.Problem, alone.Problem) << workers << " " << segment;
+            EXPECT_EQ(split.Count, alone.Count) << workers << " " << segment;
+            EXPECT_EQ(split.Rows, alone.Rows) << workers << " " << segment;
+        }
+    }
+}
+
+TEST(WorkbookSheets, AHandlerThatStopsGetsNoRowAfterIt)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path() + "/sheet.xlsx";
+    ASSERT_TRUE(WriteWorkbook(path, SheetOf({ "plain", 500 })));
+    for (const auto& [workers, segment] : { std::pair { 0U, size_t { 1 } << 20 }, { 2U, size_t { 200 } } }) {
+        const Reading stopped = ReadSheet(path, workers, segment, 123);
+        EXPECT_FALSE(stopped.Read);
+        EXPECT_EQ(stopped.Count, 123);
+        EXPECT_EQ(stopped.Rows.substr(stopped.Rows.rfind('\n', stopped.Rows.size() - 2) + 1, 4), "123:");
+    }
+}
