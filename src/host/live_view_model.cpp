@@ -11,8 +11,10 @@ void CLiveViewModel::AddRow(double time, const StepArrays& steps, int stepCount,
 {
     ForEachRowReading(steps, stepCount, muxOn, muxScan,
         [&](const std::string& name, const std::string& value, const std::string& judgement, bool channel) {
-            m_statistics.AddReading(name, value, judgement, channel);
-            SeriesNamed(name).AddReading(time, value, IsFailingJudgement(judgement, channel));
+            // Read once for both: a long file spends much of its opening here.
+            const RecordedValue reading = RecordedValue::Of(value);
+            m_statistics.AddReading(name, reading, judgement, channel);
+            SeriesNamed(name).AddReading(time, reading, IsFailingJudgement(judgement, channel));
         });
 }
 
@@ -50,8 +52,8 @@ std::vector<std::string> CLiveViewModel::ChannelNames() const
 
 const CTrendSeries* CLiveViewModel::Series(const std::string& name) const
 {
-    const auto found = std::find_if(
-        m_series.begin(), m_series.end(), [&](const NamedSeries& named) { return named.Name == name; });
+    const auto found
+        = std::find_if(m_series.begin(), m_series.end(), [&](const NamedSeries& named) { return named.Name == name; });
     return found != m_series.end() ? &found->Series : nullptr;
 }
 

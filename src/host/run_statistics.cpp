@@ -77,8 +77,18 @@ void CRunStatistics::AddRow(const StepArrays& steps, int stepCount, bool muxOn, 
         });
 }
 
+RecordedValue RecordedValue::Of(const std::string& text)
+{
+    RecordedValue value;
+    if (text == kOverRangeText)
+        value.Type = Kind::OverRange;
+    else if (ParseDoubleC(text, value.Number) && std::isfinite(value.Number))
+        value.Type = Kind::Number;
+    return value;
+}
+
 void CRunStatistics::AddReading(
-    const std::string& name, const std::string& value, const std::string& judgement, bool channelJudgement)
+    const std::string& name, const RecordedValue& value, const std::string& judgement, bool channelJudgement)
 {
     ChannelStatistics& channel = ChannelNamed(name);
     ++channel.Readings;
@@ -93,15 +103,15 @@ void CRunStatistics::AddReading(
         ++channel.Other;
         break;
     }
-    double number = 0.0;
-    if (value == kOverRangeText) {
+    if (value.Type == RecordedValue::Kind::OverRange) {
         ++channel.OverRange;
         return;
     }
-    if (!ParseDoubleC(value, number) || !std::isfinite(number)) {
+    if (value.Type == RecordedValue::Kind::NotMeasured) {
         ++channel.NotMeasured;
         return;
     }
+    const double number = value.Number;
     ++channel.Numeric;
     if (channel.Numeric == 1) {
         channel.Minimum = channel.Maximum = number;

@@ -22,6 +22,14 @@
 // - Minimum, maximum, mean and the sample standard deviation (n - 1) of the numeric readings,
 //   accumulated with Welford's update, which stays exact to rounding when the readings sit on a
 //   large offset (1e6 ohm with micro-ohm noise) where a sum of squares would cancel.
+// A recorded value text, read once: a number, "OverRange", or not measured (any other text).
+struct RecordedValue {
+    enum class Kind { Number, OverRange, NotMeasured };
+    Kind Type = Kind::NotMeasured;
+    double Number = 0.0;
+    [[nodiscard]] static RecordedValue Of(const std::string& text);
+};
+
 struct ChannelStatistics {
     std::string Name;
     int64_t Readings = 0;
@@ -48,7 +56,12 @@ public:
     void AddRow(const StepArrays& steps, int stepCount, bool muxOn, bool muxScan);
     // channelJudgement: the MUX is in use, so the channel judgement decides pass/fail.
     void AddReading(
-        const std::string& name, const std::string& value, const std::string& judgement, bool channelJudgement);
+        const std::string& name, const std::string& value, const std::string& judgement, bool channelJudgement)
+    {
+        AddReading(name, RecordedValue::Of(value), judgement, channelJudgement);
+    }
+    void AddReading(
+        const std::string& name, const RecordedValue& value, const std::string& judgement, bool channelJudgement);
     // The link was lost for this long and the run went on after it.
     void AddGap(double seconds)
     {

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/numeric_locale.h"
-
 namespace {
-
-constexpr std::string_view kOverRangeText = "OverRange";
 
 TrendBucket Merged(const TrendBucket& older, const TrendBucket& newer)
 {
@@ -25,18 +21,19 @@ CTrendSeries::CTrendSeries(TrendLimits limits)
     m_buckets.reserve(m_limits.MaxBuckets);
 }
 
-void CTrendSeries::AddReading(double time, const std::string& value, bool failed)
+void CTrendSeries::AddReading(double time, const RecordedValue& value, bool failed)
 {
-    if (value == kOverRangeText) {
+    switch (value.Type) {
+    case RecordedValue::Kind::OverRange:
         ++m_overRange;
         return;
-    }
-    double number = 0.0;
-    if (!ParseDoubleC(value, number) || !std::isfinite(number)) {
+    case RecordedValue::Kind::NotMeasured:
         ++m_notMeasured;
         return;
+    case RecordedValue::Kind::Number:
+        AddValue(time, value.Number, failed);
+        return;
     }
-    AddValue(time, number, failed);
 }
 
 void CTrendSeries::AddValue(double time, double value, bool failed)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/run_statistics.h"
+
 // The trend plot's data for one channel, bounded however long the run: the newest readings are
 // kept exactly; older ones are folded into min/max buckets, and when the buckets are all used
 // adjacent pairs merge, so a day-long run costs no more memory than a short one. The envelope of
@@ -51,7 +53,11 @@ public:
     explicit CTrendSeries(TrendLimits limits = {});
 
     // A recorded value text; numbers only in the "C" numeric convention.
-    void AddReading(double time, const std::string& value, bool failed);
+    void AddReading(double time, const std::string& value, bool failed)
+    {
+        AddReading(time, RecordedValue::Of(value), failed);
+    }
+    void AddReading(double time, const RecordedValue& value, bool failed);
     void AddValue(double time, double value, bool failed);
     // The link was lost at `time`: the line breaks there. Folded into the bands, the break is lost.
     void AddGap(double time);

@@ -50,14 +50,18 @@ namespace {
 
 } // namespace
 
+void Attach(XML_Parser parser, CXmlHandler& handler)
+{
+    XML_SetUserData(parser, &handler);
+    XML_SetElementHandler(parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(parser, OnText);
+}
+
 XML_Parser NewParser(CXmlHandler& handler)
 {
     XML_Parser parser = XML_ParserCreate(nullptr);
-    if (parser != nullptr) {
-        XML_SetUserData(parser, &handler);
-        XML_SetElementHandler(parser, OnStart, OnEnd);
-        XML_SetCharacterDataHandler(parser, OnText);
-    }
+    if (parser != nullptr)
+        Attach(parser, handler);
     return parser;
 }
 

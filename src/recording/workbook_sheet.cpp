@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <zip.h>
@@ -293,9 +294,39 @@ void CSheetParser::EndCell()
 
 namespace {
 
-// A stretch of a sheet cut after a row, and the rows a worker took from it.
+// A stretch of a sheet cut after a row, read straight into the buffer of the parser that will
+// parse it, and the rows that parser took from it.
 struct CSegment {
-    std::string Xml;
+    CSegment() = default;
+    ~CSegment()
+    {
+        if (Parser != nullptr)
+            XML_ParserFree(Parser);
+    }
+    CSegment(const CSegment&) = delete;
+    CSegment& operator=(const CSegment&) = delete;
+
+    // Readies the parser (kept from segment to segment, with its buffer) inside the open elements.
+    [[nodiscard]] bool Begin(const CWorkbookReader& reader, const std::string& prime)
+    {
+        Batch.Clear();
+        Size = 0;
+        Last = false;
+        Done = false;
+        if (Parser == nullptr)
+            Parser = XML_ParserCreate(nullptr);
+        else if (XML_ParserReset(Parser, nullptr) != XML_TRUE)
+            return false;
+        if (Parser == nullptr)
+            return false;
+        Handler.emplace(reader, Batch);
+        Attach(Parser, *Handler);
+        return XML_Parse(Parser, prime.data(), static_cast<int>(prime.size()), XML_FALSE) == XML_STATUS_OK;
+    }
+
+    XML_Parser Parser = nullptr;
+    std::optional<CSheetParser> Handler;
+    size_t Size = 0; // bytes in the parser's buffer
     bool Last = false;
     SheetBatch Batch;
     bool Done = false;
@@ -305,10 +336,8 @@ struct CSegment {
 // the same order. Only the thread that made the pool queues and takes back.
 class CParsePool {
 public:
-    CParsePool(const CWorkbookReader& reader, std::string prime, size_t depth, unsigned workers)
-        : m_reader(reader)
-        , m_prime(std::move(prime))
-        , m_depth(depth)
+    CParsePool(size_t depth, unsigned workers)
+        : m_depth(depth)
     {
         try {
             for (unsigned i = 0; i < workers; ++i)
@@ -339,9 +368,6 @@ public:
             return std::make_unique<CSegment>();
         std::unique_ptr<CSegment> segment = std::move(m_spare.back());
         m_spare.pop_back();
-        segment->Xml.clear();
-        segment->Batch.Clear();
-        segment->Done = false;
         return segment;
     }
     void Push(std::unique_ptr<CSegment> segment)
@@ -397,25 +423,15 @@ private:
     }
     void Parse(CSegment& segment) const
     {
-        CSheetParser handler(m_reader, segment.Batch);
-        XML_Parser parser = NewParser(handler);
-        if (parser == nullptr) {
-            segment.Batch.Broken = true;
-            return;
-        }
         const bool parsed
-            = XML_Parse(parser, m_prime.data(), static_cast<int>(m_prime.size()), XML_FALSE) == XML_STATUS_OK
-            && XML_Parse(parser, segment.Xml.data(), static_cast<int>(segment.Xml.size()),
-                   segment.Last ? XML_TRUE : XML_FALSE)
-                == XML_STATUS_OK;
+            = XML_ParseBuffer(segment.Parser, static_cast<int>(segment.Size), segment.Last ? XML_TRUE : XML_FALSE)
+            == XML_STATUS_OK;
         // A segment that does not end between two rows inside the elements it began in was cut wrong.
+        const CSheetParser& handler = *segment.Handler;
         if (!handler.Stop && (!parsed || (!segment.Last && !handler.BetweenRows(m_depth))))
             segment.Batch.Broken = true;
-        XML_ParserFree(parser);
     }
 
-    const CWorkbookReader& m_reader;
-    const std::string m_prime;
     const size_t m_depth;
     std::mutex m_mutex;
     std::condition_variable m_work;
@@ -450,7 +466,9 @@ public:
     [[nodiscard]] bool Read();
 
 private:
+    enum class Fill { Ready, Alone, Unreadable };
     [[nodiscard]] bool Next(std::string& xml, bool cutAtRows);
+    [[nodiscard]] Fill FillSegment(CSegment& segment, std::string& alone);
     [[nodiscard]] bool ParseAlone(const std::string& xml);
     [[nodiscard]] bool Deliver(SheetBatch& batch);
     [[nodiscard]] bool Drain();
@@ -463,6 +481,7 @@ private:
     CSheetParser m_handler;
     XML_Parser m_parser = nullptr;
     std::unique_ptr<CParsePool> m_pool;
+    std::string m_prime; // what starts a worker's parser inside the open elements
     std::string m_carry;
     int m_lastRow = 0;
     bool m_last = false;
@@ -494,8 +513,50 @@ bool CSheetReading::Next(std::string& xml, bool cutAtRows)
                 return true;
             }
             if (xml.size() >= kLongestSegment)
-                return true; // the caller parses this alone
+                return true;
         }
+    }
+}
+
+// Reads the next stretch into the segment's parser, cut after its last row's end. What cannot be
+// cut there, or holds other markup, goes to `alone` instead.
+CSheetReading::Fill CSheetReading::FillSegment(CSegment& segment, std::string& alone)
+{
+    for (;;) {
+        char* buffer = nullptr;
+        const size_t capacity = m_carry.size() + m_reader.m_segmentBytes;
+        if (segment.Begin(m_reader, m_prime))
+            buffer = static_cast<char*>(XML_GetBuffer(segment.Parser, static_cast<int>(capacity)));
+        if (buffer == nullptr) {
+            if (!Next(alone, false))
+                return Fill::Unreadable;
+            alone.insert(0, m_carry); // Next took the carry first; nothing was left over
+            return Fill::Alone;
+        }
+        std::memcpy(buffer, m_carry.data(), m_carry.size());
+        size_t size = m_carry.size();
+        while (size < capacity && !m_last) {
+            const zip_int64_t n = zip_fread(m_file, buffer + size, capacity - size);
+            if (n < 0)
+                return Fill::Unreadable;
+            m_last = n == 0;
+            size += static_cast<size_t>(n);
+        }
+        const std::string_view xml(buffer, size);
+        const size_t cut = m_last ? size : AfterLastRowEnd(xml);
+        if (cut == 0 && size < kLongestSegment) {
+            m_carry.assign(xml); // no row ends in it yet: read on
+            continue;
+        }
+        if (cut == 0 || HoldsOtherMarkup(xml.substr(0, cut))) {
+            alone.assign(xml);
+            m_carry.clear();
+            return Fill::Alone;
+        }
+        m_carry.assign(xml.substr(cut));
+        segment.Size = cut;
+        segment.Last = m_last;
+        return Fill::Ready;
     }
 }
 
@@ -552,8 +613,8 @@ void CSheetReading::StartPool(const std::string& head)
     const std::string prime = declaration != std::string::npos ? head.substr(0, declaration + 2) : std::string();
     if (m_reader.m_workers == 0 || m_last || m_handler.InRow() || HoldsOtherMarkup(head.substr(prime.size())))
         return;
-    m_pool
-        = std::make_unique<CParsePool>(m_reader, prime + m_handler.OpenTags(), m_handler.Depth(), m_reader.m_workers);
+    m_prime = prime + m_handler.OpenTags();
+    m_pool = std::make_unique<CParsePool>(m_handler.Depth(), m_reader.m_workers);
     if (!m_pool->Started())
         m_pool.reset();
 }
@@ -567,26 +628,32 @@ bool CSheetReading::Read()
     if (!ParseAlone(head) || m_last)
         return !m_stopped && !m_batch.Broken;
     StartPool(head);
+    std::string alone;
     while (!m_last) {
-        std::unique_ptr<CSegment> segment = m_pool != nullptr ? m_pool->Spare() : std::make_unique<CSegment>();
-        if (!Next(segment->Xml, m_pool != nullptr)) {
-            (void)Drain(); // the rows before the unreadable stretch still count; the read fails either way
+        if (m_pool != nullptr) {
+            std::unique_ptr<CSegment> segment = m_pool->Spare();
+            const Fill fill = FillSegment(*segment, alone);
+            if (fill == Fill::Unreadable) {
+                (void)Drain(); // the rows before the unreadable stretch still count; the read fails either way
+                return false;
+            }
+            if (fill == Fill::Ready) {
+                if (m_pool->Queued() >= m_pool->Capacity()) {
+                    const bool going = Deliver(m_pool->Front()->Batch);
+                    m_pool->PopFront();
+                    if (!going)
+                        return false; // the pool's destructor leaves what it still holds unread
+                }
+                m_pool->Push(std::move(segment));
+                continue;
+            }
+            // From here on the parser that has read the sheet from its start reads the rest alone.
+            if (!Drain())
+                return false;
+        } else if (!Next(alone, false)) {
             return false;
         }
-        const bool cut = m_last || AfterLastRowEnd(segment->Xml) == segment->Xml.size();
-        if (m_pool != nullptr && cut && !HoldsOtherMarkup(segment->Xml)) {
-            segment->Last = m_last;
-            if (m_pool->Queued() >= m_pool->Capacity()) {
-                const bool going = Deliver(m_pool->Front()->Batch);
-                m_pool->PopFront();
-                if (!going)
-                    return false; // the pool's destructor leaves what it still holds unread
-            }
-            m_pool->Push(std::move(segment));
-            continue;
-        }
-        // From here on the parser that has read the sheet from its start reads the rest alone.
-        if (!Drain() || !ParseAlone(segment->Xml))
+        if (!ParseAlone(alone))
             return false;
     }
     return Drain() && !m_stopped;

@@ -34,5 +34,7 @@ public:
 
 // A parser that reports to `handler`; the caller frees it with XML_ParserFree.
 XML_Parser NewParser(CXmlHandler& handler);
+// Makes `parser` report to `handler` (again, after XML_ParserReset).
+void Attach(XML_Parser parser, CXmlHandler& handler);
 
 } // namespace workbook_xml
