@@ -56,8 +56,8 @@ public:
 
     // How many parsers besides the calling thread read a sheet, and the length of the segments
     // they are given. No workers: one parser reads the whole sheet. By default one worker a
-    // processor and segments of 128 KiB (a segment and its cells stay in the cache); tests choose small segments to cut
-    // small sheets.
+    // processor and segments of 128 KiB, which stay in the cache with their cells; tests choose
+    // small segments to cut small sheets.
     void SetParallel(unsigned workers, size_t segmentBytes);
 
     // A custom document property of the workbook (a text); empty when it has none of that name.

@@ -157,8 +157,8 @@ public:
     }
     size_t Depth() const { return m_open.size(); }
     // Between two rows, inside `depth` elements.
-    bool BetweenRows(size_t depth) const { return !m_inRow && m_open.size() == depth; }
-    bool InRow() const { return m_inRow; }
+    bool BetweenRows(size_t depth) const { return m_rowDepth == 0 && m_open.size() == depth; }
+    bool InRow() const { return m_rowDepth > 0; }
 
 private:
     void StartCell(const char** attributes);
@@ -177,7 +177,8 @@ private:
     std::string m_value;
     int m_rowNumber = kUnnumbered;
     int m_nextColumn = 1;
-    bool m_inRow = false;
+    int m_rowDepth = 0; // a row inside a row is one more element of the outer row
+    bool m_inCell = false; // its cell is the last of the batch
     bool m_inValue = false;
     bool m_hasValue = false;
 };
@@ -185,18 +186,19 @@ private:
 void CSheetParser::Start(const char* name, const char* qualified, const char** attributes)
 {
     if (name[0] == 'r' && std::strcmp(name, "row") == 0) {
-        m_inRow = true;
+        if (m_rowDepth++ > 0)
+            return;
         m_rowNumber = IntAttribute(attributes, "r", kUnnumbered);
         m_batch->OpenRowBegin = m_batch->Cells.size();
         m_nextColumn = 1;
-    } else if (!m_inRow) {
+    } else if (m_rowDepth == 0) {
         m_open.emplace_back(qualified);
         RefuseForeign(name);
     } else if (Is(name, 'c')) {
         StartCell(attributes);
     } else if (Is(name, 'v') || Is(name, 't')) {
-        m_inValue = true;
-        m_hasValue = true;
+        m_inValue = m_inCell;
+        m_hasValue = m_hasValue || m_inCell;
     } else if (Is(name, 'f')) {
         Refuse("formulas");
     } else if (name[0] != 'i' || name[1] != 's' || name[2] != '\0') {
@@ -219,6 +221,8 @@ void CSheetParser::RefuseForeign(const char* name)
 void CSheetParser::StartCell(const char** attributes)
 {
     WorkbookCell& cell = m_batch->Cells.emplace_back();
+    m_inCell = true;
+    m_inValue = false;
     m_kind = CellKind::Number;
     int column = 0;
     long long style = 0;
@@ -248,21 +252,22 @@ void CSheetParser::StartCell(const char** attributes)
 
 void CSheetParser::End(const char* name)
 {
-    if (!m_inRow) {
+    if (m_rowDepth == 0) {
         if (!m_open.empty())
             m_open.pop_back();
     } else if (Is(name, 'v') || Is(name, 't')) {
         m_inValue = false;
-    } else if (Is(name, 'c')) {
+    } else if (Is(name, 'c') && m_inCell) {
         EndCell();
-    } else if (name[0] == 'r' && std::strcmp(name, "row") == 0) {
-        m_inRow = false;
+    } else if (name[0] == 'r' && std::strcmp(name, "row") == 0 && --m_rowDepth == 0) {
+        m_inCell = m_inValue = false; // a cell left open ends with its row
         m_batch->Rows.push_back({ m_rowNumber, m_batch->OpenRowBegin, m_batch->Cells.size() });
     }
 }
 
 void CSheetParser::EndCell()
 {
+    m_inCell = false;
     WorkbookCell& cell = m_batch->Cells.back();
     if (!m_hasValue) {
         m_batch->Cells.pop_back();
@@ -294,8 +299,7 @@ void CSheetParser::EndCell()
 
 namespace {
 
-// A stretch of a sheet cut after a row, read straight into the buffer of the parser that will
-// parse it, and the rows that parser took from it.
+// A stretch of a sheet cut after a row's end tag, and what a worker's parser took from it.
 struct CSegment {
     CSegment() = default;
     ~CSegment()
@@ -306,29 +310,14 @@ struct CSegment {
     CSegment(const CSegment&) = delete;
     CSegment& operator=(const CSegment&) = delete;
 
-    // Readies the parser (kept from segment to segment, with its buffer) inside the open elements.
-    [[nodiscard]] bool Begin(const CWorkbookReader& reader, const std::string& prime)
-    {
-        Batch.Clear();
-        Size = 0;
-        Last = false;
-        Done = false;
-        if (Parser == nullptr)
-            Parser = XML_ParserCreate(nullptr);
-        else if (XML_ParserReset(Parser, nullptr) != XML_TRUE)
-            return false;
-        if (Parser == nullptr)
-            return false;
-        Handler.emplace(reader, Batch);
-        Attach(Parser, *Handler);
-        return XML_Parse(Parser, prime.data(), static_cast<int>(prime.size()), XML_FALSE) == XML_STATUS_OK;
-    }
-
-    XML_Parser Parser = nullptr;
-    std::optional<CSheetParser> Handler;
-    size_t Size = 0; // bytes in the parser's buffer
+    std::string Xml;
     bool Last = false;
+    XML_Parser Parser = nullptr; // kept from segment to segment, with its buffer
+    std::optional<CSheetParser> Handler;
     SheetBatch Batch;
+    // The parse did not end between two rows where it began (a row inside a row ends there): the
+    // cut was no boundary, and this segment and the ones after it go to the parser of the whole.
+    bool Miscut = false;
     bool Done = false;
 };
 
@@ -336,8 +325,10 @@ struct CSegment {
 // the same order. Only the thread that made the pool queues and takes back.
 class CParsePool {
 public:
-    CParsePool(size_t depth, unsigned workers)
-        : m_depth(depth)
+    CParsePool(const CWorkbookReader& reader, std::string prime, size_t depth, unsigned workers)
+        : m_reader(reader)
+        , m_prime(std::move(prime))
+        , m_depth(depth)
     {
         try {
             for (unsigned i = 0; i < workers; ++i)
@@ -346,21 +337,12 @@ public:
             // Fewer threads than asked for; with none at all the caller parses alone.
         }
     }
-    ~CParsePool()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_closing = true;
-        }
-        m_work.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
+    ~CParsePool() { Stop(); }
     CParsePool(const CParsePool&) = delete;
     CParsePool& operator=(const CParsePool&) = delete;
 
     bool Started() const { return !m_threads.empty(); }
-    size_t Capacity() const { return 2 * m_threads.size() + 1; }
+    bool Full() const { return m_queue.size() >= 2 * m_threads.size() + 1; }
 
     std::unique_ptr<CSegment> Spare()
     {
@@ -372,16 +354,14 @@ public:
     }
     void Push(std::unique_ptr<CSegment> segment)
     {
+        segment->Batch.Clear();
+        segment->Miscut = false;
+        segment->Done = false;
         {
             const std::lock_guard lock(m_mutex);
             m_queue.push_back(std::move(segment));
         }
         m_work.notify_one();
-    }
-    size_t Queued()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_queue.size();
     }
     // The oldest segment once it is parsed; null when none is queued.
     CSegment* Front()
@@ -399,6 +379,19 @@ public:
         m_spare.push_back(std::move(m_queue.front()));
         m_queue.pop_front();
         --m_claimed;
+    }
+    // Stops the workers and hands back the segments still queued, in order.
+    std::deque<std::unique_ptr<CSegment>> Stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_work.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+        m_threads.clear();
+        return std::move(m_queue);
     }
 
 private:
@@ -421,17 +414,33 @@ private:
             m_done.notify_all();
         }
     }
+    // Starts the segment's parser inside the open elements and parses the segment.
     void Parse(CSegment& segment) const
     {
-        const bool parsed
-            = XML_ParseBuffer(segment.Parser, static_cast<int>(segment.Size), segment.Last ? XML_TRUE : XML_FALSE)
-            == XML_STATUS_OK;
-        // A segment that does not end between two rows inside the elements it began in was cut wrong.
+        if (segment.Parser == nullptr)
+            segment.Parser = XML_ParserCreate(nullptr);
+        else if (XML_ParserReset(segment.Parser, nullptr) != XML_TRUE)
+            segment.Parser = nullptr; // cannot happen after a parse has ended; parsed alone below
+        if (segment.Parser == nullptr) {
+            segment.Miscut = true;
+            return;
+        }
+        segment.Handler.emplace(m_reader, segment.Batch);
+        Attach(segment.Parser, *segment.Handler);
+        const auto parse = [&segment](const std::string& xml, bool last) {
+            return XML_Parse(segment.Parser, xml.data(), static_cast<int>(xml.size()), last ? XML_TRUE : XML_FALSE)
+                == XML_STATUS_OK;
+        };
+        const bool parsed = parse(m_prime, false) && parse(segment.Xml, segment.Last);
         const CSheetParser& handler = *segment.Handler;
-        if (!handler.Stop && (!parsed || (!segment.Last && !handler.BetweenRows(m_depth))))
-            segment.Batch.Broken = true;
+        if (handler.Stop)
+            return; // a refusal: its problem follows the rows before it
+        segment.Batch.Broken = !parsed;
+        segment.Miscut = parsed && !segment.Last && !handler.BetweenRows(m_depth);
     }
 
+    const CWorkbookReader& m_reader;
+    const std::string m_prime; // starts a worker's parser inside the open elements
     const size_t m_depth;
     std::mutex m_mutex;
     std::condition_variable m_work;
@@ -457,6 +466,7 @@ public:
     }
     ~CSheetReading()
     {
+        m_pool.reset(); // its workers stop before the parser of the whole goes
         if (m_parser != nullptr)
             XML_ParserFree(m_parser);
     }
@@ -466,11 +476,10 @@ public:
     [[nodiscard]] bool Read();
 
 private:
-    enum class Fill { Ready, Alone, Unreadable };
     [[nodiscard]] bool Next(std::string& xml, bool cutAtRows);
-    [[nodiscard]] Fill FillSegment(CSegment& segment, std::string& alone);
-    [[nodiscard]] bool ParseAlone(const std::string& xml);
+    [[nodiscard]] bool ParseAlone(const std::string& xml, bool last);
     [[nodiscard]] bool Deliver(SheetBatch& batch);
+    [[nodiscard]] bool DeliverFront();
     [[nodiscard]] bool Drain();
     void StartPool(const std::string& head);
 
@@ -481,15 +490,14 @@ private:
     CSheetParser m_handler;
     XML_Parser m_parser = nullptr;
     std::unique_ptr<CParsePool> m_pool;
-    std::string m_prime; // what starts a worker's parser inside the open elements
     std::string m_carry;
     int m_lastRow = 0;
     bool m_last = false;
     bool m_stopped = false;
 };
 
-// The next stretch of the sheet, cut after its last row's end when `cutAtRows`. False when the
-// archive cannot be read.
+// The next stretch of the sheet, cut after its last row's end when `cutAtRows` (one that holds no
+// row's end is cut nowhere once it is long). False when the archive cannot be read.
 bool CSheetReading::Next(std::string& xml, bool cutAtRows)
 {
     xml.swap(m_carry);
@@ -518,48 +526,6 @@ bool CSheetReading::Next(std::string& xml, bool cutAtRows)
     }
 }
 
-// Reads the next stretch into the segment's parser, cut after its last row's end. What cannot be
-// cut there, or holds other markup, goes to `alone` instead.
-CSheetReading::Fill CSheetReading::FillSegment(CSegment& segment, std::string& alone)
-{
-    for (;;) {
-        char* buffer = nullptr;
-        const size_t capacity = m_carry.size() + m_reader.m_segmentBytes;
-        if (segment.Begin(m_reader, m_prime))
-            buffer = static_cast<char*>(XML_GetBuffer(segment.Parser, static_cast<int>(capacity)));
-        if (buffer == nullptr) {
-            if (!Next(alone, false))
-                return Fill::Unreadable;
-            alone.insert(0, m_carry); // Next took the carry first; nothing was left over
-            return Fill::Alone;
-        }
-        std::memcpy(buffer, m_carry.data(), m_carry.size());
-        size_t size = m_carry.size();
-        while (size < capacity && !m_last) {
-            const zip_int64_t n = zip_fread(m_file, buffer + size, capacity - size);
-            if (n < 0)
-                return Fill::Unreadable;
-            m_last = n == 0;
-            size += static_cast<size_t>(n);
-        }
-        const std::string_view xml(buffer, size);
-        const size_t cut = m_last ? size : AfterLastRowEnd(xml);
-        if (cut == 0 && size < kLongestSegment) {
-            m_carry.assign(xml); // no row ends in it yet: read on
-            continue;
-        }
-        if (cut == 0 || HoldsOtherMarkup(xml.substr(0, cut))) {
-            alone.assign(xml);
-            m_carry.clear();
-            return Fill::Alone;
-        }
-        m_carry.assign(xml.substr(cut));
-        segment.Size = cut;
-        segment.Last = m_last;
-        return Fill::Ready;
-    }
-}
-
 bool CSheetReading::Deliver(SheetBatch& batch)
 {
     const std::span<const WorkbookCell> cells(batch.Cells);
@@ -578,24 +544,40 @@ bool CSheetReading::Deliver(SheetBatch& batch)
     return !batch.Broken;
 }
 
+// Hands on the oldest segment's rows. From a segment that was cut wrong on, the parser of the
+// whole reads every queued segment itself, and the pool closes.
+bool CSheetReading::DeliverFront()
+{
+    CSegment* front = m_pool->Front();
+    if (!front->Miscut) {
+        const bool going = Deliver(front->Batch);
+        m_pool->PopFront();
+        return going;
+    }
+    std::deque<std::unique_ptr<CSegment>> queued = m_pool->Stop();
+    m_pool.reset();
+    for (const std::unique_ptr<CSegment>& segment : queued) {
+        if (!ParseAlone(segment->Xml, segment->Last))
+            return false;
+    }
+    return true;
+}
+
 // Hands the pool's segments on in order and closes the pool.
 bool CSheetReading::Drain()
 {
     bool going = true;
-    for (CSegment* segment = m_pool != nullptr ? m_pool->Front() : nullptr; segment != nullptr && going;) {
-        going = Deliver(segment->Batch);
-        m_pool->PopFront();
-        segment = going ? m_pool->Front() : nullptr;
-    }
+    while (going && m_pool != nullptr && m_pool->Front() != nullptr)
+        going = DeliverFront();
     m_pool.reset();
     return going;
 }
 
 // Gives `xml` to the parser that has read everything before it and hands its rows on.
-bool CSheetReading::ParseAlone(const std::string& xml)
+bool CSheetReading::ParseAlone(const std::string& xml, bool last)
 {
     const bool parsed
-        = XML_Parse(m_parser, xml.data(), static_cast<int>(xml.size()), m_last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+        = XML_Parse(m_parser, xml.data(), static_cast<int>(xml.size()), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
     m_batch.Broken = !parsed && !m_handler.Stop;
     const bool going = Deliver(m_batch);
     // The row being read stays; its cells so far move to the front.
@@ -613,8 +595,8 @@ void CSheetReading::StartPool(const std::string& head)
     const std::string prime = declaration != std::string::npos ? head.substr(0, declaration + 2) : std::string();
     if (m_reader.m_workers == 0 || m_last || m_handler.InRow() || HoldsOtherMarkup(head.substr(prime.size())))
         return;
-    m_prime = prime + m_handler.OpenTags();
-    m_pool = std::make_unique<CParsePool>(m_handler.Depth(), m_reader.m_workers);
+    m_pool
+        = std::make_unique<CParsePool>(m_reader, prime + m_handler.OpenTags(), m_handler.Depth(), m_reader.m_workers);
     if (!m_pool->Started())
         m_pool.reset();
 }
@@ -625,35 +607,34 @@ bool CSheetReading::Read()
     std::string head;
     if (m_parser == nullptr || !Next(head, m_reader.m_workers > 0))
         return false;
-    if (!ParseAlone(head) || m_last)
+    if (!ParseAlone(head, m_last) || m_last)
         return !m_stopped && !m_batch.Broken;
     StartPool(head);
     std::string alone;
     while (!m_last) {
-        if (m_pool != nullptr) {
-            std::unique_ptr<CSegment> segment = m_pool->Spare();
-            const Fill fill = FillSegment(*segment, alone);
-            if (fill == Fill::Unreadable) {
-                (void)Drain(); // the rows before the unreadable stretch still count; the read fails either way
+        if (m_pool == nullptr) {
+            if (!Next(alone, false) || !ParseAlone(alone, m_last))
                 return false;
-            }
-            if (fill == Fill::Ready) {
-                if (m_pool->Queued() >= m_pool->Capacity()) {
-                    const bool going = Deliver(m_pool->Front()->Batch);
-                    m_pool->PopFront();
-                    if (!going)
-                        return false; // the pool's destructor leaves what it still holds unread
-                }
-                m_pool->Push(std::move(segment));
-                continue;
-            }
-            // From here on the parser that has read the sheet from its start reads the rest alone.
-            if (!Drain())
-                return false;
-        } else if (!Next(alone, false)) {
+            continue;
+        }
+        std::unique_ptr<CSegment> segment = m_pool->Spare();
+        if (!Next(segment->Xml, true)) {
+            (void)Drain(); // the rows before the unreadable stretch still count; the read fails either way
             return false;
         }
-        if (!ParseAlone(alone))
+        const bool cut = m_last || AfterLastRowEnd(segment->Xml) == segment->Xml.size();
+        if (!cut || HoldsOtherMarkup(segment->Xml)) {
+            // From here on the parser that has read the sheet from its start reads the rest alone.
+            if (!Drain() || !ParseAlone(segment->Xml, m_last))
+                return false;
+            continue;
+        }
+        segment->Last = m_last;
+        if (m_pool->Full() && !DeliverFront())
+            return false; // the pool's destructor leaves what it still holds unread
+        if (m_pool != nullptr)
+            m_pool->Push(std::move(segment));
+        else if (!ParseAlone(segment->Xml, m_last))
             return false;
     }
     return Drain() && !m_stopped;

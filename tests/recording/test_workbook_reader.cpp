@@ -152,6 +152,11 @@ TEST(WorkbookSheets, SegmentsReadSideBySideGiveWhatOneParserGives)
             .Rows = 300,
             .At = 280,
             .Insert = "<row r=\"280\"><c r=\"A280\" t=\"e\"><v>#N/A</v></c></row>" },
+        { .Name = "rows inside a row",
+            .Rows = 300,
+            .At = 100,
+            .Insert = "<row r=\"100\"><c r=\"A100\"><v>1</v></c><row><c r=\"B100\"><v>2</v></c></row>"
+                + std::string(300, ' ') + "<c r=\"C100\"><v>3</v></c></row>" },
         { .Name = "no rows", .Rows = 0 },
     };
     CTempFolder folder;
@@ -160,8 +165,9 @@ TEST(WorkbookSheets, SegmentsReadSideBySideGiveWhatOneParserGives)
         const std::string path = folder.Path() + "/sheet.xlsx";
         ASSERT_TRUE(WriteWorkbook(path, SheetOf(c)));
         const Reading alone = ReadSheet(path, 0, size_t { 1 } << 20);
-        const bool whole = c.At == 0 || std::string(c.Name) == "declared encoding"
-            || std::string(c.Name).find("hiding") != std::string::npos;
+        const std::string name = c.Name;
+        const bool whole = c.At == 0 || name == "declared encoding" || name.find("hiding") != std::string::npos
+            || name == "rows inside a row";
         EXPECT_EQ(alone.Read, whole && c.After.empty());
         if (whole && c.Rows > 0) {
             EXPECT_EQ(alone.Rows.substr(alone.Rows.rfind('\n', alone.Rows.size() - 2) + 1, 4), "300:");
