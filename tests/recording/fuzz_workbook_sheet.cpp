@@ -8,10 +8,10 @@
 #include <span>
 #include <string>
 #include <unistd.h>
-#include <zip.h>
 
 #include "base/numeric_locale.h"
 #include "recording/workbook_reader.h"
+#include "recording/zip_parts.h"
 
 namespace {
 
@@ -31,19 +31,10 @@ struct CScratchFile {
 
 bool WriteWorkbook(const std::string& path, const std::string& sheet)
 {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr)
-        return false;
     const std::pair<const char*, std::string> parts[] = { { "xl/workbook.xml", kWorkbookXml },
         { "xl/_rels/workbook.xml.rels", kRelsXml }, { "xl/styles.xml", kStylesXml },
         { "xl/sharedStrings.xml", kStringsXml }, { "xl/worksheets/sheet1.xml", sheet } };
-    bool ok = true;
-    for (const auto& [name, text] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
-        ok = ok && source != nullptr && zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) >= 0;
-    }
-    return zip_close(archive) == 0 && ok;
+    return WriteZipParts(path, parts);
 }
 
 std::string Read(const std::string& path, unsigned workers, size_t segmentBytes)

@@ -3,11 +3,11 @@
 // and breaks after the same rows, whatever the sheet holds at a cut.
 #include <gtest/gtest.h>
 #include <string>
-#include <zip.h>
 
 #include "base/numeric_locale.h"
 #include "recording/recording_test_support.h"
 #include "recording/workbook_reader.h"
+#include "recording/zip_parts.h"
 
 namespace {
 
@@ -22,19 +22,10 @@ constexpr const char* kStylesXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 bool WriteWorkbook(const std::string& path, const std::string& sheet)
 {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr)
-        return false;
     const std::pair<const char*, std::string> parts[] = { { "xl/workbook.xml", kWorkbookXml },
         { "xl/_rels/workbook.xml.rels", kRelsXml }, { "xl/sharedStrings.xml", kStringsXml },
         { "xl/styles.xml", kStylesXml }, { "xl/worksheets/sheet1.xml", sheet } };
-    bool ok = true;
-    for (const auto& [name, text] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
-        ok = ok && source != nullptr && zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) >= 0;
-    }
-    return zip_close(archive) == 0 && ok;
+    return WriteZipParts(path, parts);
 }
 
 // One row of every kind of cell: a number, a dated number, an inline text, a shared text joined
