@@ -146,7 +146,6 @@ public:
         if (m_inValue)
             (m_kind == CellKind::Text ? m_batch->Cells.back().Text : m_value).append(text, static_cast<size_t>(length));
     }
-    void Use(SheetBatch& batch) { m_batch = &batch; }
     // The open elements as start tags, such as "<worksheet><sheetData>".
     std::string OpenTags() const
     {

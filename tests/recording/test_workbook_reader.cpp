@@ -55,6 +55,7 @@ struct SheetCase {
     bool Numbered = true;
     std::string Declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
     std::string After {}; // between </sheetData> and </worksheet>
+    bool Breaks = false; // a refusal or a break ends the reading
 };
 
 std::string SheetOf(const SheetCase& c)
@@ -120,20 +121,24 @@ TEST(WorkbookSheets, SegmentsReadSideBySideGiveWhatOneParserGives)
         { .Name = "formula",
             .Rows = 300,
             .At = 250,
-            .Insert = "<row r=\"250\"><c r=\"A250\"><f>1+1</f><v>2</v></c></row>" },
+            .Insert = "<row r=\"250\"><c r=\"A250\"><f>1+1</f><v>2</v></c></row>",
+            .Breaks = true },
         { .Name = "broken element",
             .Rows = 300,
             .At = 220,
-            .Insert = "<row r=\"220\"><c r=\"A220\"><v>1</x></c></row>" },
+            .Insert = "<row r=\"220\"><c r=\"A220\"><v>1</x></c></row>",
+            .Breaks = true },
         { .Name = "sheet cut short",
             .Rows = 300,
             .At = 210,
             .Insert = "<row r=\"210\"><c r=\"A210\"><v>5</v></c></row>",
-            .EndsThere = true },
+            .EndsThere = true,
+            .Breaks = true },
         { .Name = "merged cells after the rows",
             .Rows = 300,
             .Declaration = R"(<?xml version="1.0"?>)",
-            .After = "<mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>" },
+            .After = "<mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>",
+            .Breaks = true },
         { .Name = "declared encoding",
             .Rows = 300,
             .At = 200,
@@ -142,7 +147,8 @@ TEST(WorkbookSheets, SegmentsReadSideBySideGiveWhatOneParserGives)
         { .Name = "a cell of an unknown kind",
             .Rows = 300,
             .At = 280,
-            .Insert = "<row r=\"280\"><c r=\"A280\" t=\"e\"><v>#N/A</v></c></row>" },
+            .Insert = "<row r=\"280\"><c r=\"A280\" t=\"e\"><v>#N/A</v></c></row>",
+            .Breaks = true },
         { .Name = "rows inside a row",
             .Rows = 300,
             .At = 100,
@@ -156,11 +162,8 @@ TEST(WorkbookSheets, SegmentsReadSideBySideGiveWhatOneParserGives)
         const std::string path = folder.Path() + "/sheet.xlsx";
         ASSERT_TRUE(WriteWorkbook(path, SheetOf(c)));
         const Reading alone = ReadSheet(path, 0, size_t { 1 } << 20);
-        const std::string name = c.Name;
-        const bool whole = c.At == 0 || name == "declared encoding" || name.find("hiding") != std::string::npos
-            || name == "rows inside a row";
-        EXPECT_EQ(alone.Read, whole && c.After.empty());
-        if (whole && c.Rows > 0) {
+        EXPECT_EQ(alone.Read, !c.Breaks);
+        if ((!c.Breaks || c.At == 0) && c.Rows > 0) { // every row came before what ended the reading
             EXPECT_EQ(alone.Rows.substr(alone.Rows.rfind('\n', alone.Rows.size() - 2) + 1, 4), "300:");
         }
         if (std::string(c.Name) == "declared encoding") {
