@@ -251,10 +251,19 @@ ResultReadEnd CResultReader::Read(const std::string& path, const RunHandler& onR
     }
     char magic[4] = {};
     const auto got = ::read(fd, magic, sizeof magic);
-    ::close(fd);
     m_kind = got == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4 ? ResultKind::Workbook
                                                                                               : ResultKind::Text;
-    return m_kind == ResultKind::Workbook ? ReadWorkbook(path, handlers) : ReadText(path, handlers);
+    if (m_kind == ResultKind::Workbook) {
+        ::close(fd);
+        return ReadWorkbook(path, handlers);
+    }
+    // A text file is read on from its start through the same descriptor.
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        m_problem = path + ": " + FileErrorText(errno);
+        ::close(fd);
+        return ResultReadEnd::NotResults;
+    }
+    return ReadText(fd, path, handlers);
 }
 
 bool CResultReader::TakeHeader(const std::vector<std::string>& words, bool continuation, Handlers& handlers)
@@ -340,13 +349,9 @@ bool CResultReader::TakeRow(std::vector<std::string>& cells, const std::vector<d
     return true;
 }
 
-ResultReadEnd CResultReader::ReadText(const std::string& path, Handlers& handlers)
+// Reads the text file open at `fd` and closes it.
+ResultReadEnd CResultReader::ReadText(int fd, const std::string& path, Handlers& handlers)
 {
-    const int fd = OpenFd(path, O_RDONLY);
-    if (fd < 0) {
-        m_problem = path + ": " + FileErrorText(errno);
-        return ResultReadEnd::NotResults;
-    }
     std::vector<char> buffer(kBufferBytes);
     std::vector<std::string> fields;
     const std::vector<double> noNumbers;

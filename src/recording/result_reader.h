@@ -88,7 +88,7 @@ public:
 
 private:
     struct Handlers;
-    ResultReadEnd ReadText(const std::string& path, Handlers& handlers);
+    ResultReadEnd ReadText(int fd, const std::string& path, Handlers& handlers);
     ResultReadEnd ReadWorkbook(const std::string& path, Handlers& handlers);
     // A row of cells; returns false to stop (m_end says why).
     bool TakeHeader(const std::vector<std::string>& words, bool continuation, Handlers& handlers);
