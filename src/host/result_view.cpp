@@ -1,7 +1,6 @@
 #include "host/result_view.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "base/file_io.h"
 #include "base/numeric_locale.h"
+#include "host/setup_snapshot.h"
 #include "recording/save_result.h"
 #include "settings/file_manager.h"
 
@@ -28,28 +28,10 @@ std::string TextOf(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
-// The start a snapshot's name records ("...setup-20261213-145501.vxf" or "...-2.vxf"), as seconds
-// since 1970 on the local clock; false when the name is no snapshot's.
-bool SnapshotStamp(const std::string& tail, double& stamp)
-{
-    int year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    if (std::sscanf(tail.c_str(), "%4d%2u%2u-%2d%2d%2d", &year, &month, &day, &hour, &minute, &second) != 6)
-        return false;
-    using namespace std::chrono;
-    const sys_days date = std::chrono::year { year } / std::chrono::month { month } / std::chrono::day { day };
-    stamp = static_cast<double>(date.time_since_epoch().count()) * 86400.0 + hour * 3600 + minute * 60 + second;
-    return true;
-}
-
 } // namespace
 
-bool ReadResultRun(const std::string& path, size_t run, CLiveViewModel& model, ResultShown& shown,
-    const ResultRunObserver& observer)
+bool ReadResultRun(
+    const std::string& path, size_t run, CLiveViewModel& model, ResultShown& shown, const ResultRunObserver& observer)
 {
     shown = ResultShown {};
     model.Clear();
@@ -88,8 +70,7 @@ bool ReadResultRun(const std::string& path, size_t run, CLiveViewModel& model, R
             if (!std::isnan(lostAt))
                 model.AddGap(lostAt, std::max(row.Seconds - lostAt, 0.0));
             lostAt = NAN;
-            model.AddRow(
-                row.Seconds, row.Steps, current.Layout.Steps, current.Layout.MuxOn, current.Layout.MuxScan);
+            model.AddRow(row.Seconds, row.Steps, current.Layout.Steps, current.Layout.MuxOn, current.Layout.MuxScan);
         }
         if (observer.Row)
             observer.Row(current, row);
@@ -118,8 +99,8 @@ bool ReadResultRun(const std::string& path, size_t run, CLiveViewModel& model, R
     return true;
 }
 
-bool WriteChannelReadings(const std::string& path, size_t run, const std::string& channel, const std::string& out,
-    std::string& problem)
+bool WriteChannelReadings(
+    const std::string& path, size_t run, const std::string& channel, const std::string& out, std::string& problem)
 {
     std::error_code error;
     if (std::filesystem::equivalent(PathOf(path), PathOf(out), error)) {
@@ -185,7 +166,7 @@ std::string SetupSnapshotOf(const std::string& resultPath, const ResultRun& run)
         const std::string name = TextOf(folder->path().filename());
         double stamp = 0.0;
         if (name.rfind(prefix, 0) != 0 || folder->path().extension() != ".vxf"
-            || !SnapshotStamp(name.substr(prefix.size()), stamp))
+            || !SetupStampOf(name.substr(prefix.size()), stamp))
             continue;
         // Without a stamp in the file any snapshot will do; the newest is the likeliest.
         const bool fits = run.StartStamp < 0 || stamp <= run.StartStamp + kSnapshotLeadSeconds;

@@ -62,6 +62,19 @@ std::string SetupPathFor(const std::string& resultPath, const std::tm& start, co
         + (repeat > 1 ? FormatC("-%d", repeat) : std::string()) + "." + extension;
 }
 
+bool SetupStampOf(const std::string& tail, double& stamp)
+{
+    std::tm start {};
+    if (std::sscanf(tail.c_str(), "%4d%2d%2d-%2d%2d%2d", &start.tm_year, &start.tm_mon, &start.tm_mday, &start.tm_hour,
+            &start.tm_min, &start.tm_sec)
+        != 6)
+        return false;
+    start.tm_year -= 1900;
+    start.tm_mon -= 1;
+    stamp = static_cast<double>(SecondsOf(start));
+    return true;
+}
+
 std::string IsoLocalTime(std::time_t moment)
 {
     const std::tm local = LocalTimeOf(moment);

@@ -35,6 +35,10 @@ struct RunFacts {
 [[nodiscard]] std::string SetupPathFor(
     const std::string& resultPath, const std::tm& start, const char* extension, int repeat = 1);
 
+// The start that SetupPathFor wrote into a name, read from what follows ".setup-" ("20261213-145501.vxf"
+// or "20261213-145501-2.vxf"), as seconds since 1970 on the local clock; false when it is none.
+[[nodiscard]] bool SetupStampOf(const std::string& tail, double& stamp);
+
 // ISO 8601 local time with its offset from UTC: "2026-12-13T11:46:11+01:00".
 [[nodiscard]] std::string IsoLocalTime(std::time_t moment);
 
