@@ -57,7 +57,8 @@ public:
     void RowRecorded(int number, const StepArrays&, int, const std::string&, const std::string&) override
     {
         const double ms
-            = std::chrono::duration<double, std::milli>(Clock::now() - m_window.PostedAt(static_cast<size_t>(number))).count();
+            = std::chrono::duration<double, std::milli>(Clock::now() - m_window.PostedAt(static_cast<size_t>(number)))
+                  .count();
         Latencies.push_back(ms);
     }
     std::vector<double> Latencies;
@@ -114,7 +115,8 @@ RunResult Run(int readings, int measureMs, const std::string& folder)
     (void)host.Pump([&] { return !sink.Latencies.empty() || !controller.WorkerExists(); });
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
-    (void)host.Pump([&] { return sink.Latencies.size() >= static_cast<size_t>(readings) || !controller.WorkerExists(); });
+    (void)host.Pump(
+        [&] { return sink.Latencies.size() >= static_cast<size_t>(readings) || !controller.WorkerExists(); });
     result.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.CpuSeconds = CpuSeconds() - cpuStart;
     (void)host.Pump([&] { return !controller.WorkerExists(); });
@@ -141,7 +143,8 @@ int main(int argc, char** argv)
 
     const RunResult fast = Run(readings, 0, folder);
     const double perSecond = fast.Seconds > 0 ? static_cast<double>(fast.Latencies.size() - 1) / fast.Seconds : 0;
-    std::printf("interval 0: %zu readings in %.2f s -> %.1f readings/s\n", fast.Latencies.size(), fast.Seconds, perSecond);
+    std::printf(
+        "interval 0: %zu readings in %.2f s -> %.1f readings/s\n", fast.Latencies.size(), fast.Seconds, perSecond);
     const double median = Percentile(fast.Latencies, 0.5);
     const double p99 = Percentile(fast.Latencies, 0.99);
     std::printf("reply hand-over to row on disk: median %.3f ms, p99 %.3f ms\n", median, p99);

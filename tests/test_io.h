@@ -27,10 +27,10 @@ inline constexpr bool kHasPseudoTerminals = false;
 inline constexpr bool kHasPseudoTerminals = true;
 #endif
 
-#define VX_REQUIRE_PTY()                                                                                    \
-    do {                                                                                                    \
-        if (!kHasPseudoTerminals)                                                                           \
-            GTEST_SKIP() << "no pseudo-terminals on Windows; this needs a real COM port";                   \
+#define VX_REQUIRE_PTY()                                                                                               \
+    do {                                                                                                               \
+        if (!kHasPseudoTerminals)                                                                                      \
+            GTEST_SKIP() << "no pseudo-terminals on Windows; this needs a real COM port";                              \
     } while (false)
 
 // A TCP socket for a loopback peer; -1 on failure.

@@ -15,8 +15,8 @@ enum class Group { LowPower, A, Standard };
 constexpr int kColumns = 7;
 constexpr const char* kOhm = "\xCE\xA9"; // the ohm sign, UTF-8
 constexpr const char* kCycle[3] = { "%07.4f", "%07.3f", "%07.2f" };
-constexpr const char* kPrefixes[18] = { "u", "u", "u", "m", "m", "m", " ", " ", " ", "k", "k", "k", "M", "M", "M", "G",
-    "G", "G" };
+constexpr const char* kPrefixes[18]
+    = { "u", "u", "u", "m", "m", "m", " ", " ", " ", "k", "k", "k", "M", "M", "M", "G", "G", "G" };
 
 Group GroupOf(const RangeContext& context)
 {
@@ -25,7 +25,10 @@ Group GroupOf(const RangeContext& context)
     return ExtendedRangeModel(context.ModelCode) ? Group::A : Group::Standard;
 }
 
-int RowCount(Group group) { return group == Group::LowPower ? 4 : group == Group::A ? 13 : 12; }
+int RowCount(Group group)
+{
+    return group == Group::LowPower ? 4 : group == Group::A ? 13 : 12;
+}
 
 bool ValidIndex(const RangeContext& context, int index)
 {
@@ -49,11 +52,16 @@ int UnitPower(Group group, int index)
 const char* UnitPrefix(int power)
 {
     switch (power) {
-    case -6: return "u";
-    case -3: return "m";
-    case 3: return "k";
-    case 6: return "M";
-    default: return "";
+    case -6:
+        return "u";
+    case -3:
+        return "m";
+    case 3:
+        return "k";
+    case 6:
+        return "M";
+    default:
+        return "";
     }
 }
 
@@ -68,8 +76,14 @@ const char* TableFormat(Group group, int index)
 }
 
 // Decimals and field width of a "%0W.Df" format.
-int DecimalsOf(const std::string& format) { return format.size() >= 5 ? format[4] - '0' : 6; }
-int WidthOf(const std::string& format) { return format.size() >= 5 ? format[2] - '0' : 7; }
+int DecimalsOf(const std::string& format)
+{
+    return format.size() >= 5 ? format[4] - '0' : 6;
+}
+int WidthOf(const std::string& format)
+{
+    return format.size() >= 5 ? format[2] - '0' : 7;
+}
 
 int64_t Pow10(int power)
 {
@@ -97,10 +111,10 @@ const char* ScaledPrefix(Group group, int row, int column)
 
 std::string ScaledFormat(Group group, int row, int column)
 {
-    static constexpr const char* kStandardRow0[kColumns] = { "%06.3f", "%07.3f", "%07.2f", "%07.4f", "%07.3f", "%07.2f",
-        "%07.4f" };
-    static constexpr const char* kARow0[kColumns] = { "%05.3f", "%06.3f", "%07.3f", "%07.2f", "%07.4f", "%07.3f",
-        "%07.2f" };
+    static constexpr const char* kStandardRow0[kColumns]
+        = { "%06.3f", "%07.3f", "%07.2f", "%07.4f", "%07.3f", "%07.2f", "%07.4f" };
+    static constexpr const char* kARow0[kColumns]
+        = { "%05.3f", "%06.3f", "%07.3f", "%07.2f", "%07.4f", "%07.3f", "%07.2f" };
     static constexpr int kLowPowerStarts[4] = { 2, 0, 1, 2 };
     if (group == Group::LowPower)
         return kCycle[(kLowPowerStarts[row] + column) % 3];
@@ -117,12 +131,18 @@ std::string ScaledFormat(Group group, int row, int column)
 int64_t PrefixUnit(const char* prefix)
 {
     switch (prefix[0]) {
-    case 'u': return Pow10(3);
-    case 'm': return Pow10(6);
-    case 'k': return Pow10(12);
-    case 'M': return Pow10(15);
-    case 'G': return Pow10(18);
-    default: return Pow10(9);
+    case 'u':
+        return Pow10(3);
+    case 'm':
+        return Pow10(6);
+    case 'k':
+        return Pow10(12);
+    case 'M':
+        return Pow10(15);
+    case 'G':
+        return Pow10(18);
+    default:
+        return Pow10(9);
     }
 }
 
@@ -192,8 +212,8 @@ int CProcessData::ScalingColumn(double factor)
 std::string CProcessData::RangeName(const RangeContext& context, int index)
 {
     static constexpr const char* kLowPower[4] = { "1000m", "10", "100", "1000" };
-    static constexpr const char* kA[13] = { "1000u", "10m", "100m", "1000m", "10", "100", "1000", "10k", "100k", "1000k",
-        "10M", "100M", "1000M" };
+    static constexpr const char* kA[13]
+        = { "1000u", "10m", "100m", "1000m", "10", "100", "1000", "10k", "100k", "1000k", "10M", "100M", "1000M" };
     if (!ValidIndex(context, index))
         return "?";
     const Group group = GroupOf(context);
@@ -214,7 +234,8 @@ std::string CProcessData::UnitLabel(const RangeContext& context, int index)
     if (!context.ScalingOn)
         return RangeUnit(context, index);
     const int column = ScalingColumn(context.ScalingA);
-    const std::string prefix = ValidIndex(context, index) && column >= 0 ? ScaledPrefix(GroupOf(context), index, column) : "?";
+    const std::string prefix
+        = ValidIndex(context, index) && column >= 0 ? ScaledPrefix(GroupOf(context), index, column) : "?";
     if (context.ScalingUnitKind == 0)
         return prefix + kOhm;
     if (context.ScalingUnitKind == 1)
@@ -302,8 +323,8 @@ double CProcessData::InternalToValue(const RangeContext& context, int index, int
         return 0;
     const Scale scale = ScaleOf(GroupOf(context), index, column);
     const int64_t q = internal - internal % scale.F;
-    const long double shown = static_cast<long double>(q) / static_cast<long double>(scale.U)
-        * static_cast<long double>(scale.M);
+    const long double shown
+        = static_cast<long double>(q) / static_cast<long double>(scale.U) * static_cast<long double>(scale.M);
     return static_cast<double>(static_cast<int64_t>(shown + 0.01L)) / static_cast<double>(scale.M);
 }
 

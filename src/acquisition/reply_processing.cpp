@@ -83,18 +83,25 @@ std::string ValueBoxTitle(int64_t number)
 uint32_t CompColourRgb(int32_t colour)
 {
     switch (colour) {
-    case kCompRed: return kRed;
-    case kCompGreen: return kGreen;
-    default: return kWhite;
+    case kCompRed:
+        return kRed;
+    case kCompGreen:
+        return kGreen;
+    default:
+        return kWhite;
     }
 }
 
 uint32_t TotalColourRgb(int32_t colour)
 {
     switch (colour) {
-    case kTotalGreen: return kGreen;
-    case kTotalRed: return kRed;
-    case kTotalYellow: return kYellow;
-    default: return kWhite;
+    case kTotalGreen:
+        return kGreen;
+    case kTotalRed:
+        return kRed;
+    case kTotalYellow:
+        return kYellow;
+    default:
+        return kWhite;
     }
 }

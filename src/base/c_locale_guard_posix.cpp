@@ -18,4 +18,7 @@ CLocaleGuard::CLocaleGuard()
 {
 }
 
-CLocaleGuard::~CLocaleGuard() { uselocale(reinterpret_cast<locale_t>(m_previous)); }
+CLocaleGuard::~CLocaleGuard()
+{
+    uselocale(reinterpret_cast<locale_t>(m_previous));
+}

@@ -61,9 +61,18 @@ std::string FormatC(const char* format, ...)
     return result;
 }
 
-bool ParseDoubleC(std::string_view text, double& value) { return ParseWhole(text, value); }
-bool ParseInt64C(std::string_view text, int64_t& value) { return ParseWhole(text, value); }
-bool ParseInt32C(std::string_view text, int32_t& value) { return ParseWhole(text, value); }
+bool ParseDoubleC(std::string_view text, double& value)
+{
+    return ParseWhole(text, value);
+}
+bool ParseInt64C(std::string_view text, int64_t& value)
+{
+    return ParseWhole(text, value);
+}
+bool ParseInt32C(std::string_view text, int32_t& value)
+{
+    return ParseWhole(text, value);
+}
 
 double StrToDoubleC(std::string_view text, size_t* used)
 {

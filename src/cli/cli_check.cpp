@@ -27,8 +27,8 @@ int RunCheck(CCliConnection& connection)
     return kExitOk;
 }
 
-const CCliRegistration kCheck("check", "Connect to the instrument and print its model code and name",
-    [](CLI::App& sub) -> CliRunner {
+const CCliRegistration kCheck(
+    "check", "Connect to the instrument and print its model code and name", [](CLI::App& sub) -> CliRunner {
         auto connection = std::make_shared<CCliConnection>();
         connection->AddOptions(sub);
         return [connection] { return RunCheck(*connection); };

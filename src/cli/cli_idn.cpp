@@ -16,7 +16,8 @@ int RunIdn(CCliConnection& connection)
         return kExitUsage;
     if (!link.Open()) {
         std::cerr << "Failed to open interface.\n";
-        if (const std::string cause = ConnectFaultText(link.LastFault, link.BaudRate, link.Interface == InterfaceKind::Lan);
+        if (const std::string cause
+            = ConnectFaultText(link.LastFault, link.BaudRate, link.Interface == InterfaceKind::Lan);
             !cause.empty())
             std::cerr << cause << '\n';
         return kExitFailure;

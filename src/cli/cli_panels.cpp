@@ -76,8 +76,8 @@ const CCliRegistration kPanels("panels", "List the names of the instrument's pan
     return [connection, options] { return RunPanels(*connection, *options); };
 });
 
-const CCliRegistration kPanelSave("panel-save", "Save the instrument's present conditions into a panel",
-    [](CLI::App& sub) -> CliRunner {
+const CCliRegistration kPanelSave(
+    "panel-save", "Save the instrument's present conditions into a panel", [](CLI::App& sub) -> CliRunner {
         auto connection = std::make_shared<CCliConnection>();
         auto options = std::make_shared<PanelOptions>();
         connection->AddOptions(sub);

@@ -45,8 +45,8 @@ int RunPorts(const PortsOptions& options)
     return kExitOk;
 }
 
-const CCliRegistration kPorts("ports", "List the serial ports (--search probes each for an instrument)",
-    [](CLI::App& sub) -> CliRunner {
+const CCliRegistration kPorts(
+    "ports", "List the serial ports (--search probes each for an instrument)", [](CLI::App& sub) -> CliRunner {
         auto options = std::make_shared<PortsOptions>();
         sub.add_flag("--search", options->Search, "Probe every port at 9600, 19200, 38400 and 115200 baud");
         sub.add_option("--include", options->Include, "Also list this device (e.g. a pseudo-terminal)");

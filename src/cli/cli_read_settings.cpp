@@ -48,8 +48,8 @@ int RunReadSettings(ReadOptions& options)
     return kExitOk;
 }
 
-const CCliRegistration kReadSettings("read-settings", "Read the instrument's measurement settings into a settings file",
-    [](CLI::App& sub) -> CliRunner {
+const CCliRegistration kReadSettings(
+    "read-settings", "Read the instrument's measurement settings into a settings file", [](CLI::App& sub) -> CliRunner {
         auto options = std::make_shared<ReadOptions>();
         options->Connection.AddOptions(sub);
         sub.add_option("-o,--output", options->Output, "Settings file to write")->required();

@@ -26,8 +26,8 @@ int RunRecover(const std::string& workbook)
     return kExitOk;
 }
 
-const CCliRegistration kRecover("recover", "Restore the rows of an interrupted capture into its workbook",
-    [](CLI::App& sub) -> CliRunner {
+const CCliRegistration kRecover(
+    "recover", "Restore the rows of an interrupted capture into its workbook", [](CLI::App& sub) -> CliRunner {
         auto workbook = std::make_shared<std::string>();
         sub.add_option("workbook", *workbook, "The .xlsx workbook the capture was writing")->required();
         return [workbook] { return RunRecover(*workbook); };

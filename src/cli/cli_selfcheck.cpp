@@ -51,12 +51,14 @@ int RunSelfCheckCommand(CCliConnection& connection, const std::string& modelOpti
     return prompt.Last.rfind("Self check result : PASS", 0) == 0 ? kExitOk : kExitFailure;
 }
 
-const CCliRegistration kSelfCheck("selfcheck", "Run the instrument's self-check (*TST?)", [](CLI::App& sub) -> CliRunner {
-    auto connection = std::make_shared<CCliConnection>();
-    auto model = std::make_shared<std::string>();
-    connection->AddOptions(sub);
-    sub.add_option("--model", *model, "Model code or name; without it the configured model, else the instrument's own");
-    return [connection, model] { return RunSelfCheckCommand(*connection, *model); };
-});
+const CCliRegistration kSelfCheck(
+    "selfcheck", "Run the instrument's self-check (*TST?)", [](CLI::App& sub) -> CliRunner {
+        auto connection = std::make_shared<CCliConnection>();
+        auto model = std::make_shared<std::string>();
+        connection->AddOptions(sub);
+        sub.add_option(
+            "--model", *model, "Model code or name; without it the configured model, else the instrument's own");
+        return [connection, model] { return RunSelfCheckCommand(*connection, *model); };
+    });
 
 } // namespace

@@ -26,8 +26,8 @@ int RunSummary(const SummaryOptions& options)
     }
     const ResultRun& chosen = shown.Runs[shown.Run];
     std::cerr << FormatC("Run %llu of %llu%s%s, %lld row(s)\n", static_cast<unsigned long long>(shown.Run + 1),
-        static_cast<unsigned long long>(shown.Runs.size()),
-        chosen.Started.empty() ? "" : ", started ", chosen.Started.c_str(), static_cast<long long>(shown.Rows));
+        static_cast<unsigned long long>(shown.Runs.size()), chosen.Started.empty() ? "" : ", started ",
+        chosen.Started.c_str(), static_cast<long long>(shown.Rows));
     std::cout << model.Statistics().FormatTable() << model.Statistics().FormatGaps();
     if (!shown.Whole)
         std::cerr << PartialViewText(shown) << '\n';
@@ -36,11 +36,10 @@ int RunSummary(const SummaryOptions& options)
     return shown.Whole ? kExitOk : kExitFailure;
 }
 
-const CCliRegistration kSummary("summary", "Print the per-channel statistics of a result file",
-    [](CLI::App& sub) -> CliRunner {
+const CCliRegistration kSummary(
+    "summary", "Print the per-channel statistics of a result file", [](CLI::App& sub) -> CliRunner {
         auto options = std::make_shared<SummaryOptions>();
-        sub.add_option("file", options->File, "A text result file or .xlsx workbook written by a capture")
-            ->required();
+        sub.add_option("file", options->File, "A text result file or .xlsx workbook written by a capture")->required();
         sub.add_option("--run", options->Run, "Which run of the file, from 1 (the default is the last)")
             ->check(CLI::PositiveNumber);
         sub.add_option("--csv", options->Csv, "Also write the statistics as CSV to this file");

@@ -43,7 +43,8 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
 
     auto& commands = CliCommands();
-    std::sort(commands.begin(), commands.end(), [](const CliCommand& a, const CliCommand& b) { return a.Name < b.Name; });
+    std::sort(
+        commands.begin(), commands.end(), [](const CliCommand& a, const CliCommand& b) { return a.Name < b.Name; });
     std::map<CLI::App*, CliRunner> runners;
     for (const CliCommand& command : commands) {
         CLI::App* sub = app.add_subcommand(command.Name, command.Help);

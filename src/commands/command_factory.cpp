@@ -82,7 +82,8 @@ bool CommandTakesRecord(int number)
     return number >= 0 && number < CommandNo::kCount && CommandTable()[static_cast<size_t>(number)].TakesRecord;
 }
 
-std::unique_ptr<CCommunicateVx> CreateCommand(int number, CInstrumentLink& link, IUserPrompt& prompt, MeasSetData* settings)
+std::unique_ptr<CCommunicateVx> CreateCommand(
+    int number, CInstrumentLink& link, IUserPrompt& prompt, MeasSetData* settings)
 {
     if (number < 0 || number >= CommandNo::kCount)
         return nullptr;

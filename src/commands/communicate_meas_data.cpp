@@ -46,7 +46,10 @@ CCommunicateMeasData::CCommunicateMeasData(IUserPrompt& prompt, CInstrumentLink&
 {
 }
 
-CCommunicateMeasData::~CCommunicateMeasData() { EndTransfer(); }
+CCommunicateMeasData::~CCommunicateMeasData()
+{
+    EndTransfer();
+}
 
 class CCommunicateMeasData::CProgressScope {
 public:
@@ -192,4 +195,7 @@ bool CCommunicateMeasData::ReadAll(MeasSetData& record, bool sendable)
     return true;
 }
 
-void CCommunicateMeasData::EndTransfer() { (void)Run(kEnd, EOperation::Send, true); }
+void CCommunicateMeasData::EndTransfer()
+{
+    (void)Run(kEnd, EOperation::Send, true);
+}

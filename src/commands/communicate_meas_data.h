@@ -7,7 +7,8 @@
 #include "commands/communicate_vx.h"
 #include "settings/file_manager.h" // kErrorsInSettings, the message of a record that fails validation
 
-inline constexpr const char* kModelMismatch = "The model setting and the model of the connection destination are different.";
+inline constexpr const char* kModelMismatch
+    = "The model setting and the model of the connection destination are different.";
 inline constexpr const char* kFailedToSendSettings = "Failed to send settings.";
 
 // Moves a whole MeasSetData between the application and the instrument by running fixed lists of

@@ -36,7 +36,10 @@ struct SBeepPositions {
 };
 constexpr std::array<SBeepPositions, 5> kBeepPositions { { { 2, 5 }, { 3, 6 }, { 4, 7 }, { 8, 9 }, { 10, 11 } } };
 
-int64_t Flag(int32_t value) { return value != 0 ? 1 : 0; }
+int64_t Flag(int32_t value)
+{
+    return value != 0 ? 1 : 0;
+}
 
 } // namespace
 

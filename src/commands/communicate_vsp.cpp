@@ -66,7 +66,8 @@ bool CCommunicateCh0Adj::SendSetting()
             const auto index = static_cast<size_t>(j);
             const bool on = (lowPower ? cond.LpZeroAdjOn[index] : cond.ZeroAdjOn[index]) != 0;
             mask |= on ? (1 << j) : 0;
-            const int64_t value = on ? (lowPower ? cond.LpZeroAdjValue[index] : cond.ZeroAdjValue[index]) : kNoAdjustValue;
+            const int64_t value
+                = on ? (lowPower ? cond.LpZeroAdjValue[index] : cond.ZeroAdjValue[index]) : kNoAdjustValue;
             values += FormatC(",%lld", static_cast<long long>(value));
         }
         const auto wireMask = static_cast<long long>(Narrow(mask, kMaskBits, false));
@@ -93,7 +94,8 @@ bool CCommunicateCh0Adj::ReadSetting()
         for (int j = 0; j < ranges; ++j) {
             const auto index = static_cast<size_t>(j);
             int64_t value = 0;
-            if (!TokenBounded(index + 1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), value))
+            if (!TokenBounded(
+                    index + 1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), value))
                 return false;
             const bool on = ((mask >> j) & 1) != 0 && value != kNoAdjustValue;
             (lowPower ? cond.LpZeroAdjOn[index] : cond.ZeroAdjOn[index]) = on ? 1 : 0;

@@ -73,7 +73,10 @@ private:
 };
 
 // The VX6207 group: every model code with the value 8 set as a bit (8, 9, 10, 12).
-[[nodiscard]] inline bool Vx6207GroupModel(int32_t modelCode) { return (modelCode & 8) != 0; }
+[[nodiscard]] inline bool Vx6207GroupModel(int32_t modelCode)
+{
+    return (modelCode & 8) != 0;
+}
 
 // A decimal value in integer steps of 1/scale, rounded to the nearest step (a value such as 1.001
 // is not exact in binary, so truncation would lose a step); false when the value is no finite

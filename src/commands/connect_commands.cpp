@@ -1,6 +1,5 @@
 #include "commands/connect_commands.h"
 
-
 #include "base/numeric_locale.h"
 #include "link/identification.h"
 #include "settings/model_info.h"
@@ -18,8 +17,10 @@ bool CCommunicateInit::SendSetting()
 {
     m_link.Pause(kSettleBeforeOpenMs);
     if (!m_link.Open()) {
-        const std::string cause = ConnectFaultText(m_link.LastFault, m_link.BaudRate, m_link.Interface == InterfaceKind::Lan);
-        m_prompt.ShowMessage(cause.empty() ? std::string(kFailedToOpenInterface) : kFailedToOpenInterface + ("\n" + cause));
+        const std::string cause
+            = ConnectFaultText(m_link.LastFault, m_link.BaudRate, m_link.Interface == InterfaceKind::Lan);
+        m_prompt.ShowMessage(
+            cause.empty() ? std::string(kFailedToOpenInterface) : kFailedToOpenInterface + ("\n" + cause));
         return false;
     }
     std::string maker;

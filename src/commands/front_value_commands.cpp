@@ -44,12 +44,21 @@ constexpr double kMilli = 1000.0; // REF% percentages in thousandths, delays in 
 constexpr int kFrontLowPowerRanges = 4;
 constexpr size_t kUnitBufferBytes = 8; // the user unit travels as 8-bit text of at most 7 bytes
 
-const char* ModeText(bool reference) { return VocabularyText(reference ? Vocab::kReference : Vocab::kAbsolute); }
+const char* ModeText(bool reference)
+{
+    return VocabularyText(reference ? Vocab::kReference : Vocab::kAbsolute);
+}
 
 // The comparator's (and a BIN entry's) upper value or reference, and lower value or percentage,
 // as sent: ohms, or the percentage.
-double UpperForWire(int64_t upper) { return static_cast<double>(upper) / kNano; }
-double LowerForWire(int64_t lower, bool reference) { return static_cast<double>(lower) / (reference ? kMilli : kNano); }
+double UpperForWire(int64_t upper)
+{
+    return static_cast<double>(upper) / kNano;
+}
+double LowerForWire(int64_t lower, bool reference)
+{
+    return static_cast<double>(lower) / (reference ? kMilli : kNano);
+}
 template <typename T> constexpr int64_t kLowest = std::numeric_limits<T>::min();
 template <typename T> constexpr int64_t kHighest = std::numeric_limits<T>::max();
 
@@ -199,8 +208,8 @@ bool CCommunicate0Adj::ReadSetting()
         int64_t value = 0;
         // A missing or garbled answer fails the read: taken as 0 it would overwrite the
         // instrument's adjustment when the record is written back.
-        if (!QueryIndexed(kAdjustGet, i, reply) || !ParseInt64C(reply, value) || value < kLowest<int32_t>
-            || value > kHighest<int32_t>)
+        if (!QueryIndexed(kAdjustGet, i, reply) || !ParseInt64C(reply, value)
+            || value < kLowest<int32_t> || value > kHighest<int32_t>)
             return false;
         const bool on = value != kNoAdjustValue;
         (lowPower ? cond.LpZeroAdjOn[index] : cond.ZeroAdjOn[index]) = on ? 1 : 0;
@@ -280,8 +289,8 @@ bool CCommunicateBin::SendSetting()
         const bool reference = entry.Mode == 1;
         if (!SendLine(FormatC("%s %d,%s", kBinMode, i, ModeText(reference)))
             || !SendLine(FormatC("%s %d,%e", reference ? kBinReference : kBinUpper, i, UpperForWire(entry.Upper)))
-            || !SendLine(FormatC("%s %d,%e", reference ? kBinPercent : kBinLower, i,
-                LowerForWire(entry.Lower, reference))))
+            || !SendLine(
+                FormatC("%s %d,%e", reference ? kBinPercent : kBinLower, i, LowerForWire(entry.Lower, reference))))
             return false;
     }
     return true;

@@ -5,7 +5,7 @@
 #include "commands/communicate_vx.h"
 
 // Declares a command class whose two operations are written out in front_value_commands.cpp.
-#define VX_FRONT_VALUE_COMMAND(Name)                                                                                    \
+#define VX_FRONT_VALUE_COMMAND(Name)                                                                                   \
     class Name final : public CCommunicateVx {                                                                         \
     public:                                                                                                            \
         using CCommunicateVx::CCommunicateVx;                                                                          \

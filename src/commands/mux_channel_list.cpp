@@ -98,8 +98,14 @@ uint64_t PairBits(const Values& v, int low)
     return (static_cast<uint64_t>(static_cast<uint32_t>(v[low + 1])) << 32) | static_cast<uint32_t>(v[low]);
 }
 
-int64_t LowHalf(uint64_t bits) { return static_cast<int32_t>(static_cast<uint32_t>(bits & 0xFFFFFFFFU)); }
-int64_t HighHalf(uint64_t bits) { return static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)); }
+int64_t LowHalf(uint64_t bits)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(bits & 0xFFFFFFFFU));
+}
+int64_t HighHalf(uint64_t bits)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(bits >> 32));
+}
 
 template <auto Member> uint64_t BitsOf(const SChannelIn& c)
 {
@@ -124,7 +130,8 @@ template <auto Member> void AddPair(std::vector<SField>& fields, int position)
             else
                 Of<Member>(c) = static_cast<TypeOf<Member>>(bits);
         } });
-    fields.push_back({ position + 1, kFull, true, [](const SChannelIn& c) { return HighHalf(BitsOf<Member>(c)); }, nullptr });
+    fields.push_back(
+        { position + 1, kFull, true, [](const SChannelIn& c) { return HighHalf(BitsOf<Member>(c)); }, nullptr });
 }
 
 constexpr std::array<int64_t, 6> kPassCodes { 0, 4, 2, 1, 5, 7 }; // OFF, Hi, IN, Lo, Hi-Lo, ALL
@@ -236,7 +243,10 @@ constexpr double kMantissaScale = 10000.0;
 
 } // namespace
 
-int ChannelFieldCount(int32_t modelCode) { return HasAtc(modelCode) ? kAtcFields : kNormalFields; }
+int ChannelFieldCount(int32_t modelCode)
+{
+    return HasAtc(modelCode) ? kAtcFields : kNormalFields;
+}
 
 int64_t Narrow(int64_t value, int bits, bool isSigned)
 {
@@ -307,7 +317,8 @@ bool UnpackChannel(int32_t modelCode, const std::vector<std::string>& fields, Mu
         if (field.Position > count)
             break;
         if (field.Bits == 0) {
-            cond.ScalingUnitText = UnquotedText(fields[static_cast<size_t>(field.Position - 1)]).substr(0, kMaxUnitText);
+            cond.ScalingUnitText
+                = UnquotedText(fields[static_cast<size_t>(field.Position - 1)]).substr(0, kMaxUnitText);
         } else if (field.Put != nullptr) {
             field.Put(channel, values, field.Position);
         }

@@ -17,7 +17,8 @@
 
 // Stores the fields (as split from a reply; ChannelFieldCount of them) into the channel. False,
 // with nothing stored, when a field is no integer or does not fit the width it is kept with.
-[[nodiscard]] bool UnpackChannel(int32_t modelCode, const std::vector<std::string>& fields, MuxPinSet& pin, MeasCondition& cond);
+[[nodiscard]] bool UnpackChannel(
+    int32_t modelCode, const std::vector<std::string>& fields, MuxPinSet& pin, MeasCondition& cond);
 
 // The scaling factor A as a mantissa of four decimals and a decimal exponent (A = m / 10^4 * 10^e).
 void EncodeScalingA(double a, int64_t& mantissa, int64_t& exponent);

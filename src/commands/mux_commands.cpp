@@ -1,6 +1,5 @@
 #include "commands/mux_commands.h"
 
-
 #include "base/numeric_locale.h"
 #include "commands/vocabulary.h"
 #include "settings/model_info.h"

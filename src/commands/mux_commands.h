@@ -11,7 +11,10 @@ inline constexpr const char* kMuxUnsupported = "MUX is unsupported.";
 inline constexpr const char* kDisconnectFrontCable = "Disconnect cable from front terminal and start measurement.";
 
 // The tables in force: 4-wire for MuxMeasMethod 0, else 2-wire.
-inline std::array<MuxPinSet, kMuxChannels>& ActivePins(MeasSetData& data) { return data.Pins(data.MuxMeasMethod); }
+inline std::array<MuxPinSet, kMuxChannels>& ActivePins(MeasSetData& data)
+{
+    return data.Pins(data.MuxMeasMethod);
+}
 inline const std::array<MuxPinSet, kMuxChannels>& ActivePins(const MeasSetData& data)
 {
     return data.Pins(data.MuxMeasMethod);

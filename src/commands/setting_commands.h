@@ -107,9 +107,18 @@ public:
 
 namespace FrontRows {
 
-inline constexpr int SameOffset(int32_t value) { return value; }
-inline constexpr int32_t SameValue(int offset) { return offset; }
-inline constexpr int FlagOffset(int32_t value) { return value != 0 ? 1 : 0; }
+inline constexpr int SameOffset(int32_t value)
+{
+    return value;
+}
+inline constexpr int32_t SameValue(int offset)
+{
+    return offset;
+}
+inline constexpr int FlagOffset(int32_t value)
+{
+    return value != 0 ? 1 : 0;
+}
 
 // clang-format off
 inline constexpr SSwitchRow kAutoRange { "RESistance:RANGe:AUTO", nullptr,

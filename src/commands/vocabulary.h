@@ -54,6 +54,7 @@ inline constexpr int kBeepEventCount = 5;
 // The text at a position; null outside the table.
 [[nodiscard]] constexpr const char* VocabularyText(int position)
 {
-    return position >= 0 && static_cast<size_t>(position) < kVocabulary.size() ? kVocabulary[static_cast<size_t>(position)]
-                                                                               : nullptr;
+    return position >= 0 && static_cast<size_t>(position) < kVocabulary.size()
+        ? kVocabulary[static_cast<size_t>(position)]
+        : nullptr;
 }

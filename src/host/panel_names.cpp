@@ -59,7 +59,8 @@ bool ReadPanelNames(CInstrumentLink& link, int32_t model, bool muxPanels, PanelN
         return fail("The model setting and the model of the connection destination are different.");
     if (muxPanels && !IsMuxModel(model))
         return fail("MUX is unsupported.");
-    if (!ReadRange(link, 1, kFrontPanels, panels) || (muxPanels && !ReadRange(link, kFrontPanels + 1, kAllPanels, panels)))
+    if (!ReadRange(link, 1, kFrontPanels, panels)
+        || (muxPanels && !ReadRange(link, kFrontPanels + 1, kAllPanels, panels)))
         return fail(kFailedToCapture);
     link.Close();
     return true;

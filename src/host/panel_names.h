@@ -21,11 +21,14 @@ struct PanelNames {
 
 // Reads the panel names from the instrument (the MUX panels too when muxPanels is set), checking
 // first that the connected model is `model`. Messages go to the prompt; the link is closed after.
-[[nodiscard]] bool ReadPanelNames(CInstrumentLink& link, int32_t model, bool muxPanels, PanelNames& panels,
-    IUserPrompt& prompt);
+[[nodiscard]] bool ReadPanelNames(
+    CInstrumentLink& link, int32_t model, bool muxPanels, PanelNames& panels, IUserPrompt& prompt);
 
 // The instrument's panel number of a list index: 1.. for front panels, 31.. for MUX panels.
-inline int PanelNumber(int index, bool muxPanels) { return index + (muxPanels ? 31 : 1); }
+inline int PanelNumber(int index, bool muxPanels)
+{
+    return index + (muxPanels ? 31 : 1);
+}
 
 // Saves the instrument's present conditions into a panel and names it (at most 19 bytes of the
 // name are sent). Shows "Failed to save panel information." when the link cannot be opened or a

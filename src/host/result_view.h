@@ -45,8 +45,8 @@ struct ResultRunObserver {
 // judgement (the channel's in a scan, else the comparator's); a lost link as a "LINK LOST" row.
 // False with the reason when the file cannot be read or `out` cannot be written; `out` is never
 // the result file itself.
-[[nodiscard]] bool WriteChannelReadings(const std::string& path, size_t run, const std::string& channel,
-    const std::string& out, std::string& problem);
+[[nodiscard]] bool WriteChannelReadings(
+    const std::string& path, size_t run, const std::string& channel, const std::string& out, std::string& problem);
 
 // "Rows 1 to N shown; the rest could not be read (why)." for a partial view; empty for a whole one.
 [[nodiscard]] std::string PartialViewText(const ResultShown& shown);

@@ -11,13 +11,19 @@ namespace {
 
 constexpr size_t kDrainChunk = 1000;
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 } // namespace
 
 CCommChannel::CCommChannel() = default;
 
-CCommChannel::~CCommChannel() { Close(); }
+CCommChannel::~CCommChannel()
+{
+    Close();
+}
 
 bool CCommChannel::OpenCom(const std::string& path, uint32_t baud)
 {

@@ -19,104 +19,107 @@
 namespace os_channel {
 namespace {
 
-constexpr int kBitsPerCharacter = 10; // start bit, 8 data bits, stop bit
+    constexpr int kBitsPerCharacter = 10; // start bit, 8 data bits, stop bit
 
-// Maps an errno value to the socket error number the rest of the system knows.
-int SocketErrorOf(int error)
-{
-    switch (error) {
-    case EAGAIN:
+    // Maps an errno value to the socket error number the rest of the system knows.
+    int SocketErrorOf(int error)
+    {
+        switch (error) {
+        case EAGAIN:
 #if EAGAIN != EWOULDBLOCK
-    case EWOULDBLOCK:
+        case EWOULDBLOCK:
 #endif
-        return kSocketWouldBlock;
-    case ECONNRESET:
-        return kSocketConnReset;
-    case ECONNABORTED:
-        return kSocketConnAborted;
-    case ENOTCONN:
-        return kSocketNotConnected;
-    case EPIPE:
-        return kSocketShutdown;
-    case ETIMEDOUT:
-        return kSocketTimedOut;
-    case ECONNREFUSED:
-        return kSocketConnRefused;
-    default:
-        return 10000 + error;
-    }
-}
-
-bool SpeedOf(uint32_t baud, speed_t& speed)
-{
-    static constexpr struct {
-        uint32_t Baud;
-        speed_t Speed;
-    } kSpeeds[] = { { 1200, B1200 }, { 2400, B2400 }, { 4800, B4800 }, { 9600, B9600 }, { 19200, B19200 },
-        { 38400, B38400 }, { 57600, B57600 }, { 115200, B115200 }, { 230400, B230400 }, { 460800, B460800 },
-        { 921600, B921600 } };
-    for (const auto& entry : kSpeeds) {
-        if (entry.Baud == baud) {
-            speed = entry.Speed;
-            return true;
+            return kSocketWouldBlock;
+        case ECONNRESET:
+            return kSocketConnReset;
+        case ECONNABORTED:
+            return kSocketConnAborted;
+        case ENOTCONN:
+            return kSocketNotConnected;
+        case EPIPE:
+            return kSocketShutdown;
+        case ETIMEDOUT:
+            return kSocketTimedOut;
+        case ECONNREFUSED:
+            return kSocketConnRefused;
+        default:
+            return 10000 + error;
         }
     }
-    return false;
-}
 
-bool ConfigureSerial(int fd, uint32_t baud)
-{
-    termios settings {};
-    speed_t speed {};
-    if (tcgetattr(fd, &settings) != 0 || !SpeedOf(baud, speed))
+    bool SpeedOf(uint32_t baud, speed_t& speed)
+    {
+        static constexpr struct {
+            uint32_t Baud;
+            speed_t Speed;
+        } kSpeeds[] = { { 1200, B1200 }, { 2400, B2400 }, { 4800, B4800 }, { 9600, B9600 }, { 19200, B19200 },
+            { 38400, B38400 }, { 57600, B57600 }, { 115200, B115200 }, { 230400, B230400 }, { 460800, B460800 },
+            { 921600, B921600 } };
+        for (const auto& entry : kSpeeds) {
+            if (entry.Baud == baud) {
+                speed = entry.Speed;
+                return true;
+            }
+        }
         return false;
-    cfmakeraw(&settings); // 8 data bits, no parity, binary, no echo, no character processing
-    settings.c_cflag &= ~(CSTOPB | CRTSCTS | PARENB);
-    settings.c_cflag |= CS8 | CLOCAL | CREAD;
-    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
-    settings.c_cc[VMIN] = 0;
-    settings.c_cc[VTIME] = 0;
-    if (cfsetispeed(&settings, speed) != 0 || cfsetospeed(&settings, speed) != 0)
-        return false;
-    if (tcsetattr(fd, TCSANOW, &settings) != 0)
-        return false;
-    // RTS asserted, DTR off. Pseudo-terminals have no modem lines and refuse these; that is fine.
-    int rts = TIOCM_RTS;
-    int dtr = TIOCM_DTR;
-    (void)ioctl(fd, TIOCMBIS, &rts);
-    (void)ioctl(fd, TIOCMBIC, &dtr);
-    return true;
-}
-
-int Fd(Handle handle) { return static_cast<int>(handle); }
-
-// tcdrain with a deadline: a port whose peer holds the line (or a stuck adapter) must not hold
-// the caller. Waits about as long as the queued characters take at the line speed.
-bool WaitUntilSent(int fd, uint32_t baud, std::chrono::steady_clock::time_point deadline)
-{
-    for (;;) {
-        int queued = 0;
-        if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
-            return true; // a device without an output count (a pseudo-terminal) has nothing queued
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            return false;
-        const int64_t transmitMs = int64_t { queued } * kBitsPerCharacter * 1000 / std::max<uint32_t>(baud, 1) + 1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(transmitMs, left)));
     }
-}
 
-WaitResult Poll(int fd, int timeoutMs, pollfd& waiter)
-{
-    waiter = pollfd { fd, POLLIN, 0 };
-    const int ready = ::poll(&waiter, 1, std::max(timeoutMs, 0));
-    if (ready == 0 || (ready < 0 && errno == EINTR))
-        return WaitResult::Timeout;
-    if (ready < 0 || (waiter.revents & POLLNVAL) != 0)
-        return WaitResult::Broken;
-    return WaitResult::Ready;
-}
+    bool ConfigureSerial(int fd, uint32_t baud)
+    {
+        termios settings {};
+        speed_t speed {};
+        if (tcgetattr(fd, &settings) != 0 || !SpeedOf(baud, speed))
+            return false;
+        cfmakeraw(&settings); // 8 data bits, no parity, binary, no echo, no character processing
+        settings.c_cflag &= ~(CSTOPB | CRTSCTS | PARENB);
+        settings.c_cflag |= CS8 | CLOCAL | CREAD;
+        settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+        settings.c_cc[VMIN] = 0;
+        settings.c_cc[VTIME] = 0;
+        if (cfsetispeed(&settings, speed) != 0 || cfsetospeed(&settings, speed) != 0)
+            return false;
+        if (tcsetattr(fd, TCSANOW, &settings) != 0)
+            return false;
+        // RTS asserted, DTR off. Pseudo-terminals have no modem lines and refuse these; that is fine.
+        int rts = TIOCM_RTS;
+        int dtr = TIOCM_DTR;
+        (void)ioctl(fd, TIOCMBIS, &rts);
+        (void)ioctl(fd, TIOCMBIC, &dtr);
+        return true;
+    }
+
+    int Fd(Handle handle)
+    {
+        return static_cast<int>(handle);
+    }
+
+    // tcdrain with a deadline: a port whose peer holds the line (or a stuck adapter) must not hold
+    // the caller. Waits about as long as the queued characters take at the line speed.
+    bool WaitUntilSent(int fd, uint32_t baud, std::chrono::steady_clock::time_point deadline)
+    {
+        for (;;) {
+            int queued = 0;
+            if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+                return true; // a device without an output count (a pseudo-terminal) has nothing queued
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return false;
+            const int64_t transmitMs = int64_t { queued } * kBitsPerCharacter * 1000 / std::max<uint32_t>(baud, 1) + 1;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(transmitMs, left)));
+        }
+    }
+
+    WaitResult Poll(int fd, int timeoutMs, pollfd& waiter)
+    {
+        waiter = pollfd { fd, POLLIN, 0 };
+        const int ready = ::poll(&waiter, 1, std::max(timeoutMs, 0));
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            return WaitResult::Timeout;
+        if (ready < 0 || (waiter.revents & POLLNVAL) != 0)
+            return WaitResult::Broken;
+        return WaitResult::Ready;
+    }
 
 } // namespace
 
@@ -148,7 +151,10 @@ void SerialClose(Handle handle)
         ::close(Fd(handle));
 }
 
-void SerialDiscardInput(Handle handle) { tcflush(Fd(handle), TCIFLUSH); }
+void SerialDiscardInput(Handle handle)
+{
+    tcflush(Fd(handle), TCIFLUSH);
+}
 
 bool SerialWrite(
     Handle handle, const uint8_t* bytes, size_t length, uint32_t baud, std::chrono::steady_clock::time_point deadline)

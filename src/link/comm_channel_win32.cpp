@@ -1,6 +1,8 @@
 // Serial ports with the Win32 communications API and TCP with Winsock 2.
+// Winsock's headers must come before windows.h, which would otherwise pull in the old winsock.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
 #include <windows.h>
 
 #include <algorithm>
@@ -13,82 +15,89 @@
 namespace os_channel {
 namespace {
 
-constexpr int kBitsPerCharacter = 10; // start bit, 8 data bits, stop bit
-constexpr int kPollSliceMs = 5; // how finely a serial wait looks for input
+    constexpr int kBitsPerCharacter = 10; // start bit, 8 data bits, stop bit
+    constexpr int kPollSliceMs = 5; // how finely a serial wait looks for input
 
-HANDLE Port(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
-SOCKET Sock(Handle handle) { return static_cast<SOCKET>(handle); }
+    HANDLE Port(Handle handle)
+    {
+        return reinterpret_cast<HANDLE>(handle);
+    }
+    SOCKET Sock(Handle handle)
+    {
+        return static_cast<SOCKET>(handle);
+    }
 
-// "COM3" opens as "\\.\COM3", which also reaches ports numbered above 9.
-std::wstring DevicePath(const std::string& path)
-{
-    const std::wstring wide = WideOf(path);
-    return wide.rfind(L"\\\\.\\", 0) == 0 ? wide : L"\\\\.\\" + wide;
-}
+    // "COM3" opens as "\\.\COM3", which also reaches ports numbered above 9.
+    std::wstring DevicePath(const std::string& path)
+    {
+        const std::wstring wide = WideOf(path);
+        return wide.rfind(L"\\\\.\\", 0) == 0 ? wide : L"\\\\.\\" + wide;
+    }
 
-bool Configure(HANDLE port, uint32_t baud)
-{
-    DCB dcb {};
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(port, &dcb))
-        return false;
-    dcb.BaudRate = baud;
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
-    dcb.StopBits = ONESTOPBIT;
-    dcb.fBinary = TRUE;
-    dcb.fParity = FALSE;
-    dcb.fOutxCtsFlow = FALSE;
-    dcb.fOutxDsrFlow = FALSE;
-    dcb.fDsrSensitivity = FALSE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    dcb.fRtsControl = RTS_CONTROL_ENABLE;
-    dcb.fDtrControl = DTR_CONTROL_DISABLE;
-    if (!SetCommState(port, &dcb))
-        return false;
-    // Reads return at once with what has arrived; waits are done by SerialWait with a deadline.
-    COMMTIMEOUTS timeouts {};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    return SetCommTimeouts(port, &timeouts) != 0;
-}
+    bool Configure(HANDLE port, uint32_t baud)
+    {
+        DCB dcb {};
+        dcb.DCBlength = sizeof dcb;
+        if (!GetCommState(port, &dcb))
+            return false;
+        dcb.BaudRate = baud;
+        dcb.ByteSize = 8;
+        dcb.Parity = NOPARITY;
+        dcb.StopBits = ONESTOPBIT;
+        dcb.fBinary = TRUE;
+        dcb.fParity = FALSE;
+        dcb.fOutxCtsFlow = FALSE;
+        dcb.fOutxDsrFlow = FALSE;
+        dcb.fDsrSensitivity = FALSE;
+        dcb.fOutX = FALSE;
+        dcb.fInX = FALSE;
+        dcb.fRtsControl = RTS_CONTROL_ENABLE;
+        dcb.fDtrControl = DTR_CONTROL_DISABLE;
+        if (!SetCommState(port, &dcb))
+            return false;
+        // Reads return at once with what has arrived; waits are done by SerialWait with a deadline.
+        COMMTIMEOUTS timeouts {};
+        timeouts.ReadIntervalTimeout = MAXDWORD;
+        return SetCommTimeouts(port, &timeouts) != 0;
+    }
 
-bool QueueCounts(HANDLE port, DWORD& in, DWORD& out)
-{
-    DWORD errors = 0;
-    COMSTAT status {};
-    if (!ClearCommError(port, &errors, &status))
-        return false;
-    in = status.cbInQue;
-    out = status.cbOutQue;
-    return true;
-}
+    bool QueueCounts(HANDLE port, DWORD& in, DWORD& out)
+    {
+        DWORD errors = 0;
+        COMSTAT status {};
+        if (!ClearCommError(port, &errors, &status))
+            return false;
+        in = status.cbInQue;
+        out = status.cbOutQue;
+        return true;
+    }
 
-int MsUntil(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return static_cast<int>(std::max<int64_t>(left.count(), 0));
-}
+    int MsUntil(std::chrono::steady_clock::time_point deadline)
+    {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<int64_t>(left.count(), 0));
+    }
 
-WaitResult Select(SOCKET socket, bool write, int timeoutMs)
-{
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(socket, &set);
-    timeval limit { timeoutMs / 1000, (timeoutMs % 1000) * 1000 };
-    const int ready = ::select(0, write ? nullptr : &set, write ? &set : nullptr, nullptr, &limit);
-    if (ready == 0)
-        return WaitResult::Timeout;
-    return ready < 0 ? WaitResult::Broken : WaitResult::Ready;
-}
+    WaitResult Select(SOCKET socket, bool write, int timeoutMs)
+    {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(socket, &set);
+        timeval limit { timeoutMs / 1000, (timeoutMs % 1000) * 1000 };
+        const int ready = ::select(0, write ? nullptr : &set, write ? &set : nullptr, nullptr, &limit);
+        if (ready == 0)
+            return WaitResult::Timeout;
+        return ready < 0 ? WaitResult::Broken : WaitResult::Ready;
+    }
 
 } // namespace
 
 OpenError SerialOpen(const std::string& path, uint32_t baud, Handle& handle)
 {
     handle = kNoHandle;
-    const HANDLE port = CreateFileW(DevicePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE port = CreateFileW(DevicePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? OpenError::InUse : OpenError::NoPort;
@@ -112,7 +121,10 @@ void SerialClose(Handle handle)
         CloseHandle(Port(handle));
 }
 
-void SerialDiscardInput(Handle handle) { (void)PurgeComm(Port(handle), PURGE_RXCLEAR | PURGE_RXABORT); }
+void SerialDiscardInput(Handle handle)
+{
+    (void)PurgeComm(Port(handle), PURGE_RXCLEAR | PURGE_RXABORT);
+}
 
 bool SerialWrite(
     Handle handle, const uint8_t* bytes, size_t length, uint32_t baud, std::chrono::steady_clock::time_point deadline)
@@ -240,9 +252,15 @@ long SocketReceive(Handle socket, uint8_t* destination, size_t room, int& error)
     return -1;
 }
 
-void SocketWaitWritable(Handle socket, int timeoutMs) { (void)Select(Sock(socket), true, timeoutMs); }
+void SocketWaitWritable(Handle socket, int timeoutMs)
+{
+    (void)Select(Sock(socket), true, timeoutMs);
+}
 
-WaitResult SocketWait(Handle socket, int timeoutMs) { return Select(Sock(socket), false, std::max(timeoutMs, 0)); }
+WaitResult SocketWait(Handle socket, int timeoutMs)
+{
+    return Select(Sock(socket), false, std::max(timeoutMs, 0));
+}
 
 bool ParseIpv4(const std::string& text, uint32_t& address)
 {

@@ -52,7 +52,10 @@ ExcelAutomation::ExcelAutomation(IUserPrompt& prompt)
     Probe();
 }
 
-ExcelAutomation::~ExcelAutomation() { (void)Close(); }
+ExcelAutomation::~ExcelAutomation()
+{
+    (void)Close();
+}
 
 void ExcelAutomation::Probe()
 {
@@ -76,8 +79,8 @@ void ExcelAutomation::ReportError(int error)
 {
     ++Errors;
     const char* description = lxw_strerror(static_cast<lxw_error>(error));
-    m_prompt.ShowMessage(std::string("Workbook - ")
-        + (description != nullptr && *description != '\0' ? description : "Excel error"));
+    m_prompt.ShowMessage(
+        std::string("Workbook - ") + (description != nullptr && *description != '\0' ? description : "Excel error"));
 }
 
 bool ExcelAutomation::BeginRow(int startColumn, int row, int columns)

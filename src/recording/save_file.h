@@ -4,7 +4,8 @@
 
 // The text-file recorders: fields joined with the configured separator, values with the
 // configured decimal point, each line written with CR LF and handed to the system at once, whole
-// or not at all, so that neither a crash nor a full disk leaves half a row. Rows are appended; an existing file is never truncated.
+// or not at all, so that neither a crash nor a full disk leaves half a row. Rows are appended; an existing file is
+// never truncated.
 class CSaveFileBase : public CSaveResult {
 public:
     CSaveFileBase(const CSettingData& config, int steps, IUserPrompt& prompt);

@@ -5,7 +5,10 @@
 
 namespace {
 
-template <typename T> bool Within(T value, T low, T high) { return value >= low && value <= high; }
+template <typename T> bool Within(T value, T low, T high)
+{
+    return value >= low && value <= high;
+}
 
 void InitPins(std::array<MuxPinSet, kMuxChannels>& pins, int terminals)
 {
@@ -72,7 +75,8 @@ bool ValidBinBit(const BinBitSet& bit)
         return false;
     if (bit.Mode == 1)
         return Within<int64_t>(bit.Upper, 100, kCompLimit) && Within<int64_t>(bit.Lower, 0, 99999);
-    return Within<int64_t>(bit.Upper, 0, kCompLimit) && Within<int64_t>(bit.Lower, 0, kCompLimit) && bit.Upper >= bit.Lower;
+    return Within<int64_t>(bit.Upper, 0, kCompLimit) && Within<int64_t>(bit.Lower, 0, kCompLimit)
+        && bit.Upper >= bit.Lower;
 }
 
 bool ValidChannel(int32_t modelCode, const MuxPinSet& pin, const MeasCondition& c, bool twoWire)
@@ -182,11 +186,26 @@ bool CheckCompLower(int32_t compMode, int64_t value)
     return Within<int64_t>(value, 0, compMode != 0 ? 99999 : kCompLimit);
 }
 
-bool CheckTemperature(double value) { return Within(value, -10.0, 99.9); }
-bool CheckR1(double value) { return Within(value, 1e-9, 9e9); }
-bool CheckK(double value) { return Within(value, -999.9, 999.9); }
-bool CheckScalingA(double value) { return Within(value, 2e-4, 1999.9); }
-bool CheckScalingB(double value) { return Within(value, -9e9, 9e9); }
+bool CheckTemperature(double value)
+{
+    return Within(value, -10.0, 99.9);
+}
+bool CheckR1(double value)
+{
+    return Within(value, 1e-9, 9e9);
+}
+bool CheckK(double value)
+{
+    return Within(value, -999.9, 999.9);
+}
+bool CheckScalingA(double value)
+{
+    return Within(value, 2e-4, 1999.9);
+}
+bool CheckScalingB(double value)
+{
+    return Within(value, -9e9, 9e9);
+}
 
 bool LowPowerApplies(const MeasCondition& condition, int32_t modelCode)
 {

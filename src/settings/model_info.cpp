@@ -47,7 +47,8 @@ std::vector<ModelInfo>& Table()
 const ModelInfo* Find(int32_t code)
 {
     const std::vector<ModelInfo>& table = Table();
-    const auto found = std::find_if(table.begin(), table.end(), [code](const ModelInfo& row) { return row.Code == code; });
+    const auto found
+        = std::find_if(table.begin(), table.end(), [code](const ModelInfo& row) { return row.Code == code; });
     return found != table.end() ? &*found : nullptr;
 }
 
@@ -104,7 +105,10 @@ bool IsInstrumentName(const std::string& text)
         [&](const ModelInfo& row) { return text == row.Family || text == row.MuxInstrument; });
 }
 
-std::string ModelNameOfCode(int32_t code) { return ModelInfoOf(code).Name; }
+std::string ModelNameOfCode(int32_t code)
+{
+    return ModelInfoOf(code).Name;
+}
 
 int32_t ModelCodeOfName(const std::string& name)
 {
@@ -112,27 +116,63 @@ int32_t ModelCodeOfName(const std::string& name)
     return row != nullptr ? row->Code : kModelUnset;
 }
 
-std::string ModelFamilyName(int32_t code) { return ModelInfoOf(code).Family; }
-bool InModelChoiceList(int32_t code) { return ModelInfoOf(code).InChoiceList; }
-bool ExtendedRangeModel(int32_t code) { return ModelInfoOf(code).Extended; }
-bool IsMuxModel(int32_t code) { return ModelInfoOf(code).Mux; }
-bool HasAtc(int32_t code) { return ModelInfoOf(code).Atc; }
-bool HasAdvancedOvc(int32_t code) { return ModelInfoOf(code).AdvancedOvc; }
-bool HasLowPower(int32_t code) { return ModelInfoOf(code).LowPower; }
-bool HasPureResistance(int32_t code) { return ModelInfoOf(code).PureResistance; }
+std::string ModelFamilyName(int32_t code)
+{
+    return ModelInfoOf(code).Family;
+}
+bool InModelChoiceList(int32_t code)
+{
+    return ModelInfoOf(code).InChoiceList;
+}
+bool ExtendedRangeModel(int32_t code)
+{
+    return ModelInfoOf(code).Extended;
+}
+bool IsMuxModel(int32_t code)
+{
+    return ModelInfoOf(code).Mux;
+}
+bool HasAtc(int32_t code)
+{
+    return ModelInfoOf(code).Atc;
+}
+bool HasAdvancedOvc(int32_t code)
+{
+    return ModelInfoOf(code).AdvancedOvc;
+}
+bool HasLowPower(int32_t code)
+{
+    return ModelInfoOf(code).LowPower;
+}
+bool HasPureResistance(int32_t code)
+{
+    return ModelInfoOf(code).PureResistance;
+}
 
-int RangeCountOf(int32_t code) { return ExtendedRangeModel(code) ? 13 : 12; }
+int RangeCountOf(int32_t code)
+{
+    return ExtendedRangeModel(code) ? 13 : 12;
+}
 
-int ZeroAdjustRangeCount(int32_t code) { return ExtendedRangeModel(code) ? 11 : 10; }
+int ZeroAdjustRangeCount(int32_t code)
+{
+    return ExtendedRangeModel(code) ? 11 : 10;
+}
 
 int HighestRangeIndex(int32_t code, bool highAccuracy100M)
 {
     return (ExtendedRangeModel(code) ? 12 : 11) - (highAccuracy100M ? 1 : 0);
 }
 
-int LowestTwoWireRange(int32_t code) { return ExtendedRangeModel(code) ? 5 : 4; }
+int LowestTwoWireRange(int32_t code)
+{
+    return ExtendedRangeModel(code) ? 5 : 4;
+}
 
-int DefaultRangeIndex(int32_t code) { return ExtendedRangeModel(code) ? 11 : 10; }
+int DefaultRangeIndex(int32_t code)
+{
+    return ExtendedRangeModel(code) ? 11 : 10;
+}
 
 namespace {
 

@@ -10,12 +10,21 @@ CPtyServer::CPtyServer(SimSessionFactory newSession, const SimOptions& options, 
 
 CPtyServer::~CPtyServer() = default;
 
-bool CPtyServer::Open() { return false; }
+bool CPtyServer::Open()
+{
+    return false;
+}
 
 void CPtyServer::Run() { }
 
-bool CPtyServer::ClientSpeedMatches() const { return false; }
+bool CPtyServer::ClientSpeedMatches() const
+{
+    return false;
+}
 
 void CPtyServer::IgnoreUntilClientLeaves() { }
 
-unsigned BaudOfSpeed(unsigned) { return 0; }
+unsigned BaudOfSpeed(unsigned)
+{
+    return 0;
+}

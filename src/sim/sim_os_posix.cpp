@@ -14,10 +14,13 @@
 
 #include "sim/sim_io.h"
 
-static_assert(kSimIn == POLLIN && kSimOut == POLLOUT && kSimHangUp == POLLHUP && kSimError == POLLERR
-    && kSimInvalid == POLLNVAL);
+static_assert(
+    kSimIn == POLLIN && kSimOut == POLLOUT && kSimHangUp == POLLHUP && kSimError == POLLERR && kSimInvalid == POLLNVAL);
 
-int OpenWake() { return ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+int OpenWake()
+{
+    return ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 void SignalWake(int wake)
 {

@@ -15,7 +15,10 @@ namespace {
 
 constexpr int kSliceMs = 10;
 
-SOCKET Sock(int fd) { return static_cast<SOCKET>(fd); }
+SOCKET Sock(int fd)
+{
+    return static_cast<SOCKET>(fd);
+}
 
 // Winsock's poll bits are its own; the serving code speaks the POSIX ones.
 int SimEvents(short revents)

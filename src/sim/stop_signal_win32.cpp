@@ -9,7 +9,10 @@ namespace {
 
 std::atomic<bool> g_stop { false };
 
-extern "C" void OnStop(int) { g_stop = true; }
+extern "C" void OnStop(int)
+{
+    g_stop = true;
+}
 
 } // namespace
 

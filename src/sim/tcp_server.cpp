@@ -6,7 +6,10 @@ CTcpServer::CTcpServer(SimSessionFactory newSession, SimIoContext io)
 {
 }
 
-CTcpServer::~CTcpServer() { CloseSocket(m_listenFd); }
+CTcpServer::~CTcpServer()
+{
+    CloseSocket(m_listenFd);
+}
 
 bool CTcpServer::Open(uint16_t port)
 {

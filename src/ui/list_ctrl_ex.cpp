@@ -17,7 +17,10 @@ namespace {
 constexpr int kRowHeight = 18;
 constexpr int kDropDownExtraHeight = 200;
 
-QColor ColourOf(const Rgb& rgb) { return QColor(rgb.R, rgb.G, rgb.B); }
+QColor ColourOf(const Rgb& rgb)
+{
+    return QColor(rgb.R, rgb.G, rgb.B);
+}
 
 // Paints every cell from the list's colour codes; the system selection highlight never shows.
 class CColourDelegate final : public QStyledItemDelegate {
@@ -110,7 +113,10 @@ bool CListCtrlEx::AddComboItems(int row, int column, const QString& listText)
     return m_logic.AddComboItems(row, column, listText.toStdString());
 }
 
-bool CListCtrlEx::RemoveComboItems(int row, int column) { return m_logic.RemoveComboItems(row, column); }
+bool CListCtrlEx::RemoveComboItems(int row, int column)
+{
+    return m_logic.RemoveComboItems(row, column);
+}
 
 void CListCtrlEx::SetRowCount(int rows)
 {
@@ -268,14 +274,16 @@ void CListCtrlEx::EndEdit()
 
 void CListCtrlEx::PostEditEnd()
 {
-    QMetaObject::invokeMethod(this, [this] { emit ListExEditEnd(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit ListExEditEnd(); }, Qt::QueuedConnection);
 }
 
 void CListCtrlEx::PostButton()
 {
     const int row = m_logic.CurRow;
     const int column = m_logic.CurCol;
-    QMetaObject::invokeMethod(this, [this, row, column] { emit ListExButton(row, column); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, row, column] { emit ListExButton(row, column); }, Qt::QueuedConnection);
 }
 
 void CListCtrlEx::EndEditAndPost()

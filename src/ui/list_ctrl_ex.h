@@ -50,10 +50,10 @@ public:
     QObject* ParentWnd() const { return m_parentWnd; }
 
 signals:
-    void ListExButton(int row, int column);                              // WM_LISTEX_BUTTON, posted
-    void ListExEditEnd();                                                // WM_LISTEX_EDIT_END, posted
-    void ListExActivity(int controlId);                                  // WM_LISTEX_ACTIVITY, sent
-    void ListExRowChanged(int controlId, int row);                       // WM_LISTEX_ROW_CHANGED, sent
+    void ListExButton(int row, int column); // WM_LISTEX_BUTTON, posted
+    void ListExEditEnd(); // WM_LISTEX_EDIT_END, posted
+    void ListExActivity(int controlId); // WM_LISTEX_ACTIVITY, sent
+    void ListExRowChanged(int controlId, int row); // WM_LISTEX_ROW_CHANGED, sent
     void ListExCellChanged(int controlId, int row, int column, int index); // WM_LISTEX_CELL_CHANGED, sent
 
 protected:

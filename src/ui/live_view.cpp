@@ -356,10 +356,9 @@ std::string CLiveView::TitleText() const
     const std::string name = NameOf(m_selected);
     facts.Channel = m_selected == 0 ? name : TileOf(m_selected, name, nullptr, {}, {}).Caption;
     // A run shown from its file is named by the file, not by the instrument at hand.
-    facts.Model = ShowingResults()
-        ? QFileInfo(QString::fromStdString(m_resultPath)).fileName().toStdString()
+    facts.Model = ShowingResults() ? QFileInfo(QString::fromStdString(m_resultPath)).fileName().toStdString()
             + FormatC(", run %llu", static_cast<unsigned long long>(m_resultIndex + 1))
-        : m_modelName;
+                                   : m_modelName;
     facts.Serial = ShowingResults() ? std::string() : m_serial;
     if (m_plotted && m_startedAt.isValid()) {
         const auto at = [this](double seconds) {

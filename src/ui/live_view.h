@@ -37,14 +37,14 @@ public:
     // main window owns and keeps for the life of the view.
     void Reset(const MeasSetData& data);
     // A recorded row; channelAt(position) names the MUX channel of a position (0: front terminals).
-    void AddRow(const StepArrays& steps, int stepCount, bool muxOn, bool muxScan,
-        const std::function<int(int)>& channelAt);
+    void AddRow(
+        const StepArrays& steps, int stepCount, bool muxOn, bool muxScan, const std::function<int(int)>& channelAt);
     // Shows run `run` (kNewestRun: the newest) of a result file in place of the live run, with
     // the limit lines of its setup snapshot when one lies beside it; Reset (Start) brings the live
     // run back. False, with shown.Problem, when the file shows nothing. `progress` sees the rows
     // read every few thousand rows; false stops the reading and shows what was read.
-    [[nodiscard]] bool OpenResults(const std::string& path, size_t run, ResultShown& shown,
-        const std::function<bool(int64_t)>& progress = {});
+    [[nodiscard]] bool OpenResults(
+        const std::string& path, size_t run, ResultShown& shown, const std::function<bool(int64_t)>& progress = {});
     [[nodiscard]] bool ShowingResults() const { return !m_resultPath.empty(); }
     // Writes the plotted channel's readings of the shown run (time, value, judgement) as CSV;
     // false with the reason.

@@ -71,9 +71,9 @@ bool CLiveView::OpenResults(
     const std::string setup = SetupSnapshotOf(path, m_resultRun);
     m_conditions = !setup.empty() && LoadSetupSnapshot(setup, m_resultSetup) ? &m_resultSetup : nullptr;
     m_clock.invalidate();
-    m_startedAt = m_resultRun.StartStamp >= 0
-        ? QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(static_cast<qint64>(m_resultRun.StartStamp * 1000.0))
-        : QDateTime();
+    m_startedAt = m_resultRun.StartStamp >= 0 ? QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)
+                                                    .addMSecs(static_cast<qint64>(m_resultRun.StartStamp * 1000.0))
+                                              : QDateTime();
     m_map->setVisible(m_muxOn);
     m_selected = m_muxOn ? channels[0] : 0;
     m_map->SetSelected(m_selected);

@@ -61,8 +61,9 @@ void CMainStatusBar::SetResultFile(const QString& path)
 {
     m_path = path;
     // The name only, so the connection keeps its room; the whole path is in the tool tip.
-    m_file->setText(path.isEmpty() ? QString()
-                                   : QStringLiteral("<a href=\"folder\">%1</a>").arg(QFileInfo(path).fileName().toHtmlEscaped()));
+    m_file->setText(path.isEmpty()
+            ? QString()
+            : QStringLiteral("<a href=\"folder\">%1</a>").arg(QFileInfo(path).fileName().toHtmlEscaped()));
     m_file->setToolTip(path);
 }
 

@@ -107,7 +107,6 @@ bool CQtUserPrompt::AskYesNo(const std::string& text)
 
 bool CQtUserPrompt::AskOkCancel(const std::string& text)
 {
-    return QMessageBox::question(
-               m_parent, UiText(kAppTitle), UiText(text), QMessageBox::Ok | QMessageBox::Cancel)
+    return QMessageBox::question(m_parent, UiText(kAppTitle), UiText(text), QMessageBox::Ok | QMessageBox::Cancel)
         == QMessageBox::Ok;
 }

@@ -7,8 +7,7 @@
 
 #include "ui/ui_common.h"
 
-CRunChooserDlg::CRunChooserDlg(
-    const QString& file, const std::vector<ResultRun>& runs, size_t shown, QWidget* parent)
+CRunChooserDlg::CRunChooserDlg(const QString& file, const std::vector<ResultRun>& runs, size_t shown, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("runChooser"));

@@ -54,8 +54,8 @@ bool CQtDialogRunner::ChooseResultFile(QWidget* parent, const QString& start, QS
     return true;
 }
 
-bool CQtDialogRunner::ChooseFile(QWidget* parent, bool save, const QString& filter, const QString& suffix,
-    const QString& start, QString& chosen)
+bool CQtDialogRunner::ChooseFile(
+    QWidget* parent, bool save, const QString& filter, const QString& suffix, const QString& start, QString& chosen)
 {
     QFileDialog dialog(parent, QString(), start, filter);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

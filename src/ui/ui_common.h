@@ -50,8 +50,8 @@ public:
     virtual bool ChooseResultFile(QWidget* parent, const QString& start, QString& chosen) = 0;
     // Any other file: to save (an existing one is confirmed) or to open; `filter` as the file
     // dialog takes it, `suffix` added when none is typed. True with the chosen full path.
-    virtual bool ChooseFile(QWidget* /*parent*/, bool /*save*/, const QString& /*filter*/,
-        const QString& /*suffix*/, const QString& /*start*/, QString& /*chosen*/)
+    virtual bool ChooseFile(QWidget* /*parent*/, bool /*save*/, const QString& /*filter*/, const QString& /*suffix*/,
+        const QString& /*start*/, QString& /*chosen*/)
     {
         return false;
     }

@@ -42,8 +42,8 @@ void PrepareSimulatedMeter(uint16_t port)
 void InstallTranslation(QApplication& application, QTranslator& translator)
 {
     const QString folder = QCoreApplication::applicationDirPath();
-    for (const QString& where : { folder + QStringLiteral("/translations"),
-             folder + QStringLiteral("/../share/vx6207app/translations") }) {
+    for (const QString& where :
+        { folder + QStringLiteral("/translations"), folder + QStringLiteral("/../share/vx6207app/translations") }) {
         if (translator.load(QLocale(), QStringLiteral("vx6207app"), QStringLiteral("_"), where)) {
             application.installTranslator(&translator);
             return;

@@ -262,10 +262,8 @@ void CVxSampleDlg::OnStart()
         return;
     if (m_config.NewFilePerRun != 0) {
         CMeasController& c = *m_controller;
-        const std::string fresh
-            = PathForNewRun(c.FilePath, m_lastRunPath, LocalTimeOf(std::time(nullptr)), [](const std::string& path) {
-                  return FileExists(path) || FileExists(WorkbookPathFor(path));
-              });
+        const std::string fresh = PathForNewRun(c.FilePath, m_lastRunPath, LocalTimeOf(std::time(nullptr)),
+            [](const std::string& path) { return FileExists(path) || FileExists(WorkbookPathFor(path)); });
         if (fresh != c.FilePath) {
             c.FilePath = fresh;
             ShowResultPath();

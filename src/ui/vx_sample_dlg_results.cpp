@@ -74,8 +74,8 @@ bool CVxSampleDlg::OpenResults(const std::string& path, bool chooseRun)
         + UiText("run %1 of %2").arg(shown.Run + 1).arg(shown.Runs.size())
         + (run.Started.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(run.Started))));
     m_statistics->Show(m_liveView->Model().Statistics());
-    m_statusBar->SetFigures(
-        UiText("Result file"), UiText("Rows: %1").arg(static_cast<qlonglong>(shown.Rows)), QStringLiteral("-"), QStringLiteral("-"));
+    m_statusBar->SetFigures(UiText("Result file"), UiText("Rows: %1").arg(static_cast<qlonglong>(shown.Rows)),
+        QStringLiteral("-"), QStringLiteral("-"));
     if (!shown.Whole)
         m_prompt.ShowMessage(PartialViewText(shown));
     return true;

@@ -338,8 +338,8 @@ LimitTexts CConditionEditor::ShowLimits()
     return texts;
 }
 
-bool CConditionEditor::ReadLimits(const std::string& upperText, const std::string& lowerText,
-    const LimitPlace& upperAt, const LimitPlace& lowerAt, bool raiseReference)
+bool CConditionEditor::ReadLimits(const std::string& upperText, const std::string& lowerText, const LimitPlace& upperAt,
+    const LimitPlace& lowerAt, bool raiseReference)
 {
     MeasCondition& c = m_cond;
     const RangeContext context = Context();

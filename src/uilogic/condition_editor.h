@@ -157,9 +157,8 @@ public:
     // The front page raises a REF% reference below 100 as soon as it is read, the MUX page when it
     // checks its channels.
     LimitTexts ShowLimits();
-    [[nodiscard]] bool ReadLimits(
-        const std::string& upper, const std::string& lower, const LimitPlace& upperAt, const LimitPlace& lowerAt,
-        bool raiseReference);
+    [[nodiscard]] bool ReadLimits(const std::string& upper, const std::string& lower, const LimitPlace& upperAt,
+        const LimitPlace& lowerAt, bool raiseReference);
 
 private:
     int32_t m_model;

@@ -49,7 +49,8 @@ int32_t* BoundSetting(FrontSetData& front, int control)
 CFrontPageLogic::CFrontPageLogic(int32_t model, IUserPrompt& prompt)
     : m_model(model)
     , m_prompt(prompt)
-    , m_edit(model, prompt, Front.Cond, m_view,
+    , m_edit(
+          model, prompt, Front.Cond, m_view,
           [this](int control, int row, int column, const std::string& text) { Fail(control, row, column, text); },
           false)
 {

@@ -119,15 +119,32 @@ uint8_t CListCtrlLogic::TextColour(int row, int column) const
 bool CListCtrlLogic::ColourOf(uint8_t code, bool background, Rgb& colour)
 {
     switch (code) {
-    case 2: colour = { 255, 0, 0 }; return true;
-    case 3: colour = { 0, 255, 0 }; return true;
-    case 4: colour = { 0, 0, 255 }; return true;
-    case 5: colour = { 255, 255, 255 }; return true;
-    case 6: colour = { 0, 0, 0 }; return background; // as a text code it is the default black
-    case 7: colour = { 255, 255, 0 }; return true;
-    case 8: colour = { 192, 192, 192 }; return true;
-    case 9: colour = { 210, 210, 210 }; return true;
-    default: return false;
+    case 2:
+        colour = { 255, 0, 0 };
+        return true;
+    case 3:
+        colour = { 0, 255, 0 };
+        return true;
+    case 4:
+        colour = { 0, 0, 255 };
+        return true;
+    case 5:
+        colour = { 255, 255, 255 };
+        return true;
+    case 6:
+        colour = { 0, 0, 0 };
+        return background; // as a text code it is the default black
+    case 7:
+        colour = { 255, 255, 0 };
+        return true;
+    case 8:
+        colour = { 192, 192, 192 };
+        return true;
+    case 9:
+        colour = { 210, 210, 210 };
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -49,7 +49,7 @@ struct CellPaint {
 struct CellPaintState {
     bool ReadOnly = false;
     bool RowSelected = false; // the row the list reports as selected
-    bool Focused = false;     // the list is drawn with the focus state
+    bool Focused = false; // the list is drawn with the focus state
 };
 
 // The widget-free part of the editable list: column kinds, choice lists, the current cell, the

@@ -44,9 +44,8 @@ struct ChannelTile {
 // The last judgement of a channel as a tile state.
 [[nodiscard]] TileState TileStateOf(const std::string& judgement, bool channelJudgement);
 // The tile of MUX channel `channel` (1..42) named `name`, from its statistics (absent: no reading).
-[[nodiscard]] ChannelTile TileOf(
-    int channel, const std::string& name, const ChannelStatistics* statistics, const std::string& lastValue,
-    TileState lastState);
+[[nodiscard]] ChannelTile TileOf(int channel, const std::string& name, const ChannelStatistics* statistics,
+    const std::string& lastValue, TileState lastState);
 // Background of a tile as 0xRRGGBB: the judgement colours of the main window's boxes.
 [[nodiscard]] uint32_t TileColourRgb(TileState state);
 // "97.5 %" with one decimal; "-" when the channel has no judged reading.

@@ -17,8 +17,8 @@ bool CMuxPageLogic::CollectComparator()
         c.CompRefCh1 = choice == 3 ? 1 : 0;
     }
     const auto& cells = m_view.Steps[static_cast<size_t>(m_step)].Cells;
-    return m_edit.ReadLimits(cells[kScUpper], cells[kScLower], { kMcStepList, m_step, kScUpper },
-        { kMcStepList, m_step, kScLower }, false);
+    return m_edit.ReadLimits(
+        cells[kScUpper], cells[kScLower], { kMcStepList, m_step, kScUpper }, { kMcStepList, m_step, kScLower }, false);
 }
 
 // Takes everything the operator entered for the current step into the working copies; the step

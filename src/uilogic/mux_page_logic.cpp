@@ -38,9 +38,9 @@ std::string ChoiceAt(const std::string& list, int index)
 CMuxPageLogic::CMuxPageLogic(int32_t model, IUserPrompt& prompt)
     : m_model(model)
     , m_prompt(prompt)
-    , m_edit(model, prompt, m_cond, m_view,
-          [this](int control, int row, int column, const std::string& text) { Fail(control, row, column, text); },
-          true)
+    , m_edit(
+          model, prompt, m_cond, m_view,
+          [this](int control, int row, int column, const std::string& text) { Fail(control, row, column, text); }, true)
 {
     InitMeasSetData(Mux, model);
     DisplaySettings();

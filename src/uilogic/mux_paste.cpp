@@ -236,8 +236,7 @@ std::string PasteInto(int32_t model, const MuxClip& clip, MuxPinSet& pins, MeasC
     // Zero-adjust values belong to the measurement state they were taken in; pasted values were
     // taken in the copied state and are kept.
     const bool stateChanged = cond.Ovc != before.Ovc || cond.MeasCurrLow != before.MeasCurrLow
-        || cond.HighAccuracy100M != before.HighAccuracy100M
-        || (HasLowPower(model) && cond.LowPower != before.LowPower);
+        || cond.HighAccuracy100M != before.HighAccuracy100M || (HasLowPower(model) && cond.LowPower != before.LowPower);
     if (stateChanged && !clip.Items[kPiZeroAdj]) {
         const bool lowPower = LowPowerApplies(cond, model);
         ClearZeroAdj(lowPower ? cond.LpZeroAdjOn : cond.ZeroAdjOn, lowPower ? cond.LpZeroAdjValue : cond.ZeroAdjValue,

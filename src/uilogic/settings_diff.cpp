@@ -199,7 +199,6 @@ const MeasCondition& ConditionOf(const MeasSetData& data, const SettingFieldDiff
     return place.IsChannel ? data.Channels(place.Table)[static_cast<size_t>(place.Channel)] : data.Front.Cond;
 }
 
-
 RangeContext ContextWith(const MeasCondition& c, int32_t model, bool lowPower)
 {
     RangeContext context = CProcessData::ContextOf(c, model);

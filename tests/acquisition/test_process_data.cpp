@@ -25,7 +25,10 @@ RangeContext Context(int32_t model, bool lowPower = false, bool accurate = false
     return context;
 }
 
-int WidthOf(const std::string& format) { return format[2] - '0'; }
+int WidthOf(const std::string& format)
+{
+    return format[2] - '0';
+}
 
 } // namespace
 
@@ -107,7 +110,8 @@ TEST(ProcessData, ShownValuesConvertBackToTheSameCount)
                     const int decimals = format[4] - '0';
                     // A count with as many digits as the field shows, on the range's count step.
                     std::string digitText = std::string("123456789").substr(0, static_cast<size_t>(width - 1));
-                    const int64_t shownStep = CProcessData::TextToInternal(context, index, "1" + std::string(decimals, '0'))
+                    const int64_t shownStep
+                        = CProcessData::TextToInternal(context, index, "1" + std::string(decimals, '0'))
                         / static_cast<int64_t>(std::pow(10, decimals));
                     const int64_t step = CProcessData::CountStep(context, index);
                     int64_t count = 0;
@@ -120,10 +124,11 @@ TEST(ProcessData, ShownValuesConvertBackToTheSameCount)
                         digitText.erase(0, 1); // the largest ranges cannot show every digit within the limit
                     }
                     const double value = CProcessData::InternalToValue(context, index, count);
-                    const std::string shown = FormatC(format.c_str(), value + CProcessData::RoundingIncrement(context, index));
+                    const std::string shown
+                        = FormatC(format.c_str(), value + CProcessData::RoundingIncrement(context, index));
                     EXPECT_EQ(CProcessData::TextToInternal(context, index, shown), count)
-                        << "model " << group.Model << " lp " << group.LowPower << " index " << index << " factor " << factor
-                        << " shown " << shown;
+                        << "model " << group.Model << " lp " << group.LowPower << " index " << index << " factor "
+                        << factor << " shown " << shown;
                 }
             }
         }

@@ -19,7 +19,10 @@ struct SModelCase {
     bool Mux;
 };
 
-inline void PrintTo(const SModelCase& model, std::ostream* out) { *out << model.Name; }
+inline void PrintTo(const SModelCase& model, std::ostream* out)
+{
+    *out << model.Name;
+}
 
 // Every model of the model table.
 inline const std::vector<SModelCase>& AllModels()

@@ -76,8 +76,8 @@ inline void ExpectSameCondition(const MeasCondition& a, const MeasCondition& b, 
     VX_EXPECT_REAL(a, b, AtcK);
 }
 
-inline void ExpectSameBeeps(const std::array<BeepSetting, kBeepEvents>& a, const std::array<BeepSetting, kBeepEvents>& b,
-    const std::string& where)
+inline void ExpectSameBeeps(const std::array<BeepSetting, kBeepEvents>& a,
+    const std::array<BeepSetting, kBeepEvents>& b, const std::string& where)
 {
     for (size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].Tone, b[i].Tone) << where << " beep " << i;

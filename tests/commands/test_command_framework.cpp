@@ -208,7 +208,9 @@ TEST(CommandFramework, ConnectSequenceNamesWhatWentWrong)
         { "zorvi,VX6207,123,1.00", std::nullopt, false,
             "VX620x is not connected.\nSomething answered that is not a VX620x.", 99 },
         { std::nullopt, std::nullopt, false,
-            "VX620x is not connected.\nNo reply at this address: check that the instrument is switched on and its LAN settings.", 99 },
+            "VX620x is not connected.\nNo reply at this address: check that the instrument is switched on and its LAN "
+            "settings.",
+            99 },
         { "ZORVI,VX6207A-1,123,1.00", std::nullopt, false, "Communication error.", 144 },
         { "ZORVI,VX6207A-1,123,1.00", "1", true, nullptr, 144 },
         { "ZORVI,VX6207-01,123,1.00", std::nullopt, true, nullptr, 9 },
@@ -230,7 +232,8 @@ TEST(CommandFramework, ConnectSequenceNamesWhatWentWrong)
         const std::string name = c.Identity.value_or("(silent)");
         EXPECT_EQ(init.SendSetting(), c.Result) << name;
         EXPECT_EQ(data.ModelCode, c.Code) << name;
-        EXPECT_EQ(prompt.Texts, c.Message != nullptr ? std::vector<std::string> { c.Message } : std::vector<std::string> {})
+        EXPECT_EQ(
+            prompt.Texts, c.Message != nullptr ? std::vector<std::string> { c.Message } : std::vector<std::string> {})
             << name;
         EXPECT_TRUE(link.IsOpen) << name; // a failed connect leaves the link for the caller to close
         link.Close();

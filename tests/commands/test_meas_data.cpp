@@ -82,9 +82,15 @@ INSTANTIATE_TEST_SUITE_P(AllModels, FrontTransfer, testing::ValuesIn(AllModels()
 
 class MuxTransfer : public testing::TestWithParam<SModelCase> { };
 
-TEST_P(MuxTransfer, FourWireRecordRoundTrips) { ExpectRoundTrip(GetParam(), MakeMuxRecord(GetParam().Code, 0)); }
+TEST_P(MuxTransfer, FourWireRecordRoundTrips)
+{
+    ExpectRoundTrip(GetParam(), MakeMuxRecord(GetParam().Code, 0));
+}
 
-TEST_P(MuxTransfer, TwoWireRecordRoundTrips) { ExpectRoundTrip(GetParam(), MakeMuxRecord(GetParam().Code, 1)); }
+TEST_P(MuxTransfer, TwoWireRecordRoundTrips)
+{
+    ExpectRoundTrip(GetParam(), MakeMuxRecord(GetParam().Code, 1));
+}
 
 INSTANTIATE_TEST_SUITE_P(MuxModels, MuxTransfer, testing::ValuesIn(MuxModels()), CaseName);
 

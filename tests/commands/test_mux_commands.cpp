@@ -213,8 +213,9 @@ TEST(MuxCommandLines, ZeroAdjustListCarriesTheMaskAndOneValuePerRange)
     ASSERT_TRUE(rig.Send(CommandNo::kCh0Adj, data));
     const auto lines = rig.Lines();
     ASSERT_EQ(lines.size(), 84U);
-    EXPECT_EQ(lines[0], ":MUX:ADJust:VAR:SET 0,1,513,-12,2147483647,2147483647,2147483647,2147483647,2147483647,"
-                        "2147483647,2147483647,2147483647,34");
+    EXPECT_EQ(lines[0],
+        ":MUX:ADJust:VAR:SET 0,1,513,-12,2147483647,2147483647,2147483647,2147483647,2147483647,"
+        "2147483647,2147483647,2147483647,34");
     EXPECT_EQ(lines[1], "*OPC");
     rig.Sim.ClearReceivedLines();
     MeasSetData read = DefaultRecord(0);
@@ -305,8 +306,9 @@ TEST(MuxCommandLines, StartEndAndChannelOfAnActionOnlyCommand)
         ASSERT_TRUE(CreateCommand(number, rig.Link, rig.Prompt, nullptr)->ReadSetting());
     ASSERT_TRUE(rig.Send(CommandNo::kMuxStastics, data));
     ASSERT_TRUE(rig.Send(34, data));
-    EXPECT_EQ(rig.Lines(), (std::vector<std::string> { ":MUX:VAR:SET:START", ":MUX:VAR:SET:END",
-                               ":CALCulate:STATistics:STATe 0", ":CALCulate:BIN:STATe 0" }));
+    EXPECT_EQ(rig.Lines(),
+        (std::vector<std::string> {
+            ":MUX:VAR:SET:START", ":MUX:VAR:SET:END", ":CALCulate:STATistics:STATe 0", ":CALCulate:BIN:STATe 0" }));
 }
 
 } // namespace

@@ -18,9 +18,18 @@ struct SClassCase {
     bool (*Available)(int32_t model);
 };
 
-bool Everywhere(int32_t) { return true; }
-bool NotOnVx6208(int32_t model) { return model != kModelVx6208; }
-bool ExtendedOnly(int32_t model) { return ExtendedRangeModel(model); }
+bool Everywhere(int32_t)
+{
+    return true;
+}
+bool NotOnVx6208(int32_t model)
+{
+    return model != kModelVx6208;
+}
+bool ExtendedOnly(int32_t model)
+{
+    return ExtendedRangeModel(model);
+}
 
 template <auto Member, typename T> void ExpectMember(const T& written, const T& read, const std::string& where)
 {
@@ -240,7 +249,8 @@ TEST(SettingCommandLines, EdgeCasesSendExactlyTheseLines)
             },
             22, { ":CALCulate:TCORrect:STATe 0", ":CALCulate:TCORrect:PARameter 25.50,-4000" } },
         { "VX6207", "temperature-rise conversion", [](MeasSetData& d) { d.Front.Cond.DtR1 = 0.5; }, 23,
-            { ":CALCulate:TCONversion:DELTa:STATe 0", ":CALCulate:TCONversion:DELTa:PARameter 5.000000e-01,23.00,235.00" } },
+            { ":CALCulate:TCONversion:DELTa:STATe 0",
+                ":CALCulate:TCONversion:DELTa:PARameter 5.000000e-01,23.00,235.00" } },
         { "VX6207", "beeper events",
             [](MeasSetData& d) {
                 d.Front.Beep[0] = { 1, 0 };

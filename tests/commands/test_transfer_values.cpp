@@ -54,7 +54,10 @@ struct SBadReply {
     std::optional<std::string> Reply; // nothing: the reply is dropped
 };
 
-void PrintTo(const SBadReply& reply, std::ostream* out) { *out << reply.Name; }
+void PrintTo(const SBadReply& reply, std::ostream* out)
+{
+    *out << reply.Name;
+}
 
 class UnholdableReply : public testing::TestWithParam<SBadReply> { };
 

@@ -3,8 +3,8 @@
 // An acquisition without a window against the in-process simulator: the controller, the headless
 // message loop, a recording prompt and a display sink that keeps what was shown.
 
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>

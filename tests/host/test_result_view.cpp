@@ -47,8 +47,8 @@ struct Written {
 
 // Writes `runs` runs of the layout into `path` as the recorders do, one recorder a run, and a
 // lost link in the middle of the last run.
-Written WriteRuns(const std::string& path, bool workbook, Layout layout, const CSettingData& config, int runs,
-    int maxSheetRows = 0)
+Written WriteRuns(
+    const std::string& path, bool workbook, Layout layout, const CSettingData& config, int runs, int maxSheetRows = 0)
 {
     Written written;
     CRecordingPrompt prompt;
@@ -58,9 +58,10 @@ Written WriteRuns(const std::string& path, bool workbook, Layout layout, const C
     for (int run = 0; run < runs; ++run) {
         std::unique_ptr<CSaveResult> recorder;
         if (workbook) {
-            auto excel = mux ? (scan ? std::unique_ptr<CSaveExcelBase>(new CSaveExcelMuxScan(config, steps, prompt, path))
-                                     : std::unique_ptr<CSaveExcelBase>(new CSaveExcelMuxManual(config, steps, prompt, path)))
-                             : std::unique_ptr<CSaveExcelBase>(new CSaveExcelNorm(config, prompt, path));
+            auto excel = mux
+                ? (scan ? std::unique_ptr<CSaveExcelBase>(new CSaveExcelMuxScan(config, steps, prompt, path))
+                        : std::unique_ptr<CSaveExcelBase>(new CSaveExcelMuxManual(config, steps, prompt, path)))
+                : std::unique_ptr<CSaveExcelBase>(new CSaveExcelNorm(config, prompt, path));
             if (maxSheetRows > 0)
                 excel->Excel().MaxRows = maxSheetRows;
             recorder = std::move(excel);
@@ -77,8 +78,8 @@ Written WriteRuns(const std::string& path, bool workbook, Layout layout, const C
                 ++count;
             }
             const StepArrays& row = rows[r];
-            EXPECT_TRUE(recorder->Record(static_cast<int>(r), row.Values, row.Comps, row.Judges, row.Names,
-                "FAIL", "23.5"));
+            EXPECT_TRUE(
+                recorder->Record(static_cast<int>(r), row.Values, row.Comps, row.Judges, row.Names, "FAIL", "23.5"));
             written.Statistics.AddRow(row, steps, mux, scan);
             ++count;
         }
@@ -220,8 +221,8 @@ TEST(ResultView, BadFilesGiveAMessageOrAPartialViewAndStayAsTheyAre)
             EXPECT_FALSE(shown.Whole);
             EXPECT_EQ(shown.Rows, c.Rows);
             EXPECT_EQ(model.Statistics().Channels().front().Readings, c.Rows);
-            EXPECT_EQ(PartialViewText(shown).rfind(FormatC("Rows 1 to %lld shown;", static_cast<long long>(c.Rows)), 0),
-                0U);
+            EXPECT_EQ(
+                PartialViewText(shown).rfind(FormatC("Rows 1 to %lld shown;", static_cast<long long>(c.Rows)), 0), 0U);
         }
         if (c.FileName != nullptr)
             EXPECT_EQ(ReadAll(path), c.Content) << "the file was changed";

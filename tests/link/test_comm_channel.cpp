@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "link/comm_channel.h"
 #include "link/test_peer.h"
 
@@ -106,7 +105,8 @@ TEST(CommChannelLan, ResetByPeerClosesTheChannelAndRecordsTheError)
     EXPECT_FALSE(lan.Channel.GetReceivedCount(count));
 #ifdef _WIN32
     // Wine ends a socket closed with a zero linger in order, where Windows and Linux reset it.
-    EXPECT_TRUE(lan.Channel.LastSocketError() == kSocketConnReset || lan.Channel.LastSocketError() == kSocketDisconnected);
+    EXPECT_TRUE(
+        lan.Channel.LastSocketError() == kSocketConnReset || lan.Channel.LastSocketError() == kSocketDisconnected);
 #else
     EXPECT_EQ(lan.Channel.LastSocketError(), kSocketConnReset);
 #endif

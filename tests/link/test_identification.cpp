@@ -51,7 +51,7 @@ TEST(Identification, IdentityRepliesAreSplitIntoTheirFields)
         { "ZORVI,VX6207,123456,1.00", true, true, "VX6207", "123456" },
         { "ZORVI,VX6208,A1,2.01,extra", true, true, "VX6208", "A1" },
         { "ZORVI,VX6207,123456", true, true, "VX6207", "--------" }, // two commas: no serial field
-        { "ZORVI,VX6207", true, false, "", "--------" },              // one comma: no model field
+        { "ZORVI,VX6207", true, false, "", "--------" }, // one comma: no model field
         { "ZORVI,VX6207A,123456,1.00", true, false, "VX6207A", "--------" },
         { "zorvi,VX6207,123456,1.00", false, false, "untouched", "untouched" },
         { "ZORVI", false, false, "untouched", "untouched" },

@@ -97,7 +97,8 @@ TEST_P(LinkTest, ReplySplitAcrossChunksIsJoinedAndEachChunkRestartsTheTimeOut)
         if (!WaitUntilLinkHasRead())
             return;
         const auto waitBegun = std::chrono::steady_clock::now();
-        for (int i = 0; std::chrono::steady_clock::now() - waitBegun < std::chrono::milliseconds(kTimeoutMs * 5 / 4); ++i) {
+        for (int i = 0; std::chrono::steady_clock::now() - waitBegun < std::chrono::milliseconds(kTimeoutMs * 5 / 4);
+             ++i) {
             const std::string chunk = std::to_string(i) + ",";
             if (!WriteAll(m_peerFd, chunk) || !WaitUntilLinkHasRead())
                 return;

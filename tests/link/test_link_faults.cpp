@@ -129,7 +129,10 @@ struct SEndless {
     bool Paced; // each chunk once the link has read the one before: never silent as long as the time-out
 };
 
-void PrintTo(const SEndless& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const SEndless& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class EndlessReply : public testing::TestWithParam<SEndless> { };
 
@@ -140,12 +143,13 @@ TEST_P(EndlessReply, EndsTheWaitWithATimeOut)
     if (GetParam().Paced && lan.LinkEnd < 0)
         GTEST_SKIP() << "what the link has read cannot be seen on this platform";
     ASSERT_TRUE(lan.Link.SendCommand("q?"));
-    CPeerThread peer(lan.PeerFd, [&lan, chunk = GetParam().Chunk, paced = GetParam().Paced](int fd, const std::atomic<bool>& stop) {
-        while (!stop && WriteWhenWritable(fd, chunk, stop)) {
-            if (paced && !WaitUntil([&] { return stop || TestUnread(lan.LinkEnd) == 0; }))
-                break;
-        }
-    });
+    CPeerThread peer(
+        lan.PeerFd, [&lan, chunk = GetParam().Chunk, paced = GetParam().Paced](int fd, const std::atomic<bool>& stop) {
+            while (!stop && WriteWhenWritable(fd, chunk, stop)) {
+                if (paced && !WaitUntil([&] { return stop || TestUnread(lan.LinkEnd) == 0; }))
+                    break;
+            }
+        });
     bool timedOut = false;
     EXPECT_EQ(lan.Link.ReceiveReply(timedOut, 300), "");
     EXPECT_TRUE(timedOut);
@@ -178,7 +182,10 @@ struct SWrongPeer {
     const char* Cause;
 };
 
-void PrintTo(const SWrongPeer& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const SWrongPeer& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class WrongPeer : public testing::TestWithParam<SWrongPeer> { };
 
@@ -214,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Peers, WrongPeer,
             [](const std::string& in) {
                 return in.find("*idn?") != std::string::npos ? std::string("ZORVI,VX6207,1,1.00\n") : std::string();
             },
-            ConnectFault::NoLineEnd, "A reply came without the expected line end (CR LF): check the instrument's terminator." },
+            ConnectFault::NoLineEnd,
+            "A reply came without the expected line end (CR LF): check the instrument's terminator." },
         SWrongPeer { "Echo", [](const std::string& in) { return in; }, ConnectFault::Echo,
             "The port echoes what is sent: check the cable (a loop-back or an echoing adapter)." }),
     [](const testing::TestParamInfo<SWrongPeer>& info) { return info.param.Name; });

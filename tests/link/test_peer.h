@@ -105,10 +105,19 @@ public:
     CPtyPair(const CPtyPair&) = delete;
     CPtyPair& operator=(const CPtyPair&) = delete;
 
-    int Master() const { return m_master; }
-    const std::string& SlavePath() const { return m_slavePath; }
+    int Master() const
+    {
+        return m_master;
+    }
+    const std::string& SlavePath() const
+    {
+        return m_slavePath;
+    }
     // Bytes written to the master that no slave descriptor has read yet.
-    long UnreadAtSlave() const { return TestUnread(m_slaveKeeper); }
+    long UnreadAtSlave() const
+    {
+        return TestUnread(m_slaveKeeper);
+    }
 
 private:
     int m_master = -1;

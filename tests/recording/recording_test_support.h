@@ -14,10 +14,7 @@
 // A temporary folder removed with the object.
 class CTempFolder {
 public:
-    CTempFolder()
-    {
-        m_path = MakeTempFolder("vx-recording");
-    }
+    CTempFolder() { m_path = MakeTempFolder("vx-recording"); }
     ~CTempFolder()
     {
         std::error_code error;

@@ -10,10 +10,7 @@
 
 class CSettingsFolder {
 public:
-    CSettingsFolder()
-    {
-        m_path = MakeTempFolder("vx-settings");
-    }
+    CSettingsFolder() { m_path = MakeTempFolder("vx-settings"); }
     ~CSettingsFolder()
     {
         std::error_code error;

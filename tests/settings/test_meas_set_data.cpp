@@ -54,27 +54,75 @@ TEST(MeasSetData, FrontValidationRules)
     };
     const Case cases[] = {
         { "auto range with comparator", 8, [](FrontSetData& f) { f.Cond.CompOn = 1; }, false },
-        { "comparator without auto range", 8, [](FrontSetData& f) { f.Cond.CompOn = 1; f.Cond.AutoRange = 0; }, true },
-        { "delta T with statistics", 8, [](FrontSetData& f) { f.Cond.DeltaTOn = 1; f.Statistics = 1; }, false },
+        { "comparator without auto range", 8,
+            [](FrontSetData& f) {
+                f.Cond.CompOn = 1;
+                f.Cond.AutoRange = 0;
+            },
+            true },
+        { "delta T with statistics", 8,
+            [](FrontSetData& f) {
+                f.Cond.DeltaTOn = 1;
+                f.Statistics = 1;
+            },
+            false },
         { "range 12 extended", 144, [](FrontSetData& f) { f.Cond.Range = 12; }, true },
-        { "range 12 extended accurate", 144, [](FrontSetData& f) { f.Cond.Range = 12; f.Cond.HighAccuracy100M = 1; }, false },
+        { "range 12 extended accurate", 144,
+            [](FrontSetData& f) {
+                f.Cond.Range = 12;
+                f.Cond.HighAccuracy100M = 1;
+            },
+            false },
         { "range 11 normal", 8, [](FrontSetData& f) { f.Cond.Range = 11; }, true },
-        { "range 11 normal accurate", 8, [](FrontSetData& f) { f.Cond.Range = 11; f.Cond.HighAccuracy100M = 1; }, false },
+        { "range 11 normal accurate", 8,
+            [](FrontSetData& f) {
+                f.Cond.Range = 11;
+                f.Cond.HighAccuracy100M = 1;
+            },
+            false },
         { "low power range 9 on 2048", 2048, [](FrontSetData& f) { f.Cond.LoPowerRange = 9; }, true },
         { "low power range 9 on 8", 8, [](FrontSetData& f) { f.Cond.LoPowerRange = 9; }, false },
         { "low power zero 6e6 on 2048", 2048, [](FrontSetData& f) { f.Cond.LpZeroAdjValue[0] = 6000000; }, true },
         { "low power zero 6e6 on 8", 8, [](FrontSetData& f) { f.Cond.LpZeroAdjValue[0] = 6000000; }, false },
         { "low power range -1", 8, [](FrontSetData& f) { f.Cond.LoPowerRange = -1; }, true },
-        { "zero adjust beyond the model's ranges", 8, [](FrontSetData& f) { f.Cond.ZeroAdjValue[10] = 60000000; }, true },
+        { "zero adjust beyond the model's ranges", 8, [](FrontSetData& f) { f.Cond.ZeroAdjValue[10] = 60000000; },
+            true },
         { "zero adjust too large", 144, [](FrontSetData& f) { f.Cond.ZeroAdjValue[10] = 60000000; }, false },
         { "delay 9999", 8, [](FrontSetData& f) { f.Cond.DelayTime = 9999; }, true },
         { "delay 10000", 8, [](FrontSetData& f) { f.Cond.DelayTime = 10000; }, false },
         { "delay negative", 8, [](FrontSetData& f) { f.Cond.DelayTime = -1; }, false },
-        { "REF% reference 99", 8, [](FrontSetData& f) { f.Cond.CompMode = 1; f.Cond.CompUpper = 99; }, false },
-        { "REF% reference 100 below percent", 8, [](FrontSetData& f) { f.Cond.CompMode = 1; f.Cond.CompUpper = 100; f.Cond.CompLower = 99999; }, true },
-        { "REF% percent 100000", 8, [](FrontSetData& f) { f.Cond.CompMode = 1; f.Cond.CompUpper = 100; f.Cond.CompLower = 100000; }, false },
-        { "ABS upper below lower", 8, [](FrontSetData& f) { f.Cond.CompUpper = 1; f.Cond.CompLower = 2; }, false },
-        { "switched-off bin entry upper below lower", 8, [](FrontSetData& f) { f.BinBit[4].Upper = 1; f.BinBit[4].Lower = 2; }, false },
+        { "REF% reference 99", 8,
+            [](FrontSetData& f) {
+                f.Cond.CompMode = 1;
+                f.Cond.CompUpper = 99;
+            },
+            false },
+        { "REF% reference 100 below percent", 8,
+            [](FrontSetData& f) {
+                f.Cond.CompMode = 1;
+                f.Cond.CompUpper = 100;
+                f.Cond.CompLower = 99999;
+            },
+            true },
+        { "REF% percent 100000", 8,
+            [](FrontSetData& f) {
+                f.Cond.CompMode = 1;
+                f.Cond.CompUpper = 100;
+                f.Cond.CompLower = 100000;
+            },
+            false },
+        { "ABS upper below lower", 8,
+            [](FrontSetData& f) {
+                f.Cond.CompUpper = 1;
+                f.Cond.CompLower = 2;
+            },
+            false },
+        { "switched-off bin entry upper below lower", 8,
+            [](FrontSetData& f) {
+                f.BinBit[4].Upper = 1;
+                f.BinBit[4].Lower = 2;
+            },
+            false },
         { "scaling A too small", 8, [](FrontSetData& f) { f.Cond.ScalingA = 1e-4; }, false },
         { "beep count 6", 8, [](FrontSetData& f) { f.Beep[2].Count = 6; }, false },
     };
@@ -100,7 +148,12 @@ TEST(MeasSetData, MuxValidationRules)
         { "2-wire range 4 extended", 160, [](MeasSetData& d) { d.Channels2Wire[7].Range = 4; }, false },
         { "2-wire range 5 extended", 160, [](MeasSetData& d) { d.Channels2Wire[7].Range = 5; }, true },
         { "4-wire range 0", 10, [](MeasSetData& d) { d.Channels4Wire[7].Range = 0; }, true },
-        { "delta T with TC", 10, [](MeasSetData& d) { d.Channels4Wire[3].DeltaTOn = 1; d.Channels4Wire[3].TcOn = 1; }, false },
+        { "delta T with TC", 10,
+            [](MeasSetData& d) {
+                d.Channels4Wire[3].DeltaTOn = 1;
+                d.Channels4Wire[3].TcOn = 1;
+            },
+            false },
         { "low power -1 in 4-wire", 10, [](MeasSetData& d) { d.Channels4Wire[0].LoPowerRange = -1; }, true },
         { "low power -1 in 2-wire", 10, [](MeasSetData& d) { d.Channels2Wire[0].LoPowerRange = -1; }, false },
         { "disabled channel terminal 11 of 10", 10, [](MeasSetData& d) { d.Pins4Wire[30].TermA = 11; }, false },

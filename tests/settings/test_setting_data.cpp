@@ -11,10 +11,7 @@ namespace {
 
 class CIniFolder {
 public:
-    CIniFolder()
-    {
-        m_path = MakeTempFolder("vx-ini");
-    }
+    CIniFolder() { m_path = MakeTempFolder("vx-ini"); }
     ~CIniFolder()
     {
         std::error_code error;
@@ -63,11 +60,12 @@ TEST(SettingData, AMissingOrCorruptFileGivesTheDefaults)
 
 TEST(SettingData, LoadingNormalisesFlagsAndExtensions)
 {
-    const std::pair<const char*, const char*> extensions[] = { { "CSV", "csv" }, { "log", "csv" }, { "txt", "txt" },
-        { "dat", "dat" } };
+    const std::pair<const char*, const char*> extensions[]
+        = { { "CSV", "csv" }, { "log", "csv" }, { "txt", "txt" }, { "dat", "dat" } };
     for (const auto& [stored, loaded] : extensions) {
         CIniFolder folder;
-        folder.Write(std::string("[SAVE]\r\nSaveDate=5\r\nSaveTemp=-2\r\n[FILE_TYPE]\r\nFileExtension=") + stored + "\r\n");
+        folder.Write(
+            std::string("[SAVE]\r\nSaveDate=5\r\nSaveTemp=-2\r\n[FILE_TYPE]\r\nFileExtension=") + stored + "\r\n");
         CSettingData config(folder.Path());
         config.Load();
         EXPECT_EQ(config.SaveDate, 1);
@@ -91,7 +89,7 @@ TEST(SettingData, ValuesNotTakenAsStoredFallBackAndNameTheirKey)
         { "[FILE_TYPE]\r\nSeparator=\"1\"\r\n", "Separator", 0, 1 },
         { "[FILE_TYPE]\r\nSeparator=3\r\n", "", 3, 1 },
         { "[SAVE]\r\nSaveDate=\"1\"\r\n", "SaveDate", 0, 0 }, // unreadable is 0, as it always was
-        { "[SAVE]\r\nSaveDate=5\r\n", "", 0, 1 },                 // any non-zero flag is on
+        { "[SAVE]\r\nSaveDate=5\r\n", "", 0, 1 }, // any non-zero flag is on
         { "[FILE_TYPE]\r\nFileExtension=log\r\n", "FileExtension", 0, 1 },
         { "[FILE_TYPE]\r\nDecimal=2\r\n", "Decimal", 0, 1 },
         { "[VIEW]\r\nTrendPoints=99\r\n", "TrendPoints", 0, 1 },
@@ -114,7 +112,8 @@ TEST(SettingData, ValuesNotTakenAsStoredFallBackAndNameTheirKey)
         }
         ASSERT_EQ(config.LoadWarnings.size(), 1U) << c.Stored;
         EXPECT_EQ(config.LoadWarnings.begin()->first, c.Key);
-        EXPECT_NE(config.LoadWarnings.begin()->second.find(std::string("Configuration: ") + c.Key + "="), std::string::npos)
+        EXPECT_NE(
+            config.LoadWarnings.begin()->second.find(std::string("Configuration: ") + c.Key + "="), std::string::npos)
             << config.LoadWarnings.begin()->second;
     }
 }

@@ -20,8 +20,8 @@ struct Surroundings {
     std::function<void(const std::string& folder, const std::string& file)> Check;
 };
 
-bool MountReadOnlyAround(const std::string& folder, const std::string& file, const std::string& writable,
-    std::function<void()>& undo)
+bool MountReadOnlyAround(
+    const std::string& folder, const std::string& file, const std::string& writable, std::function<void()>& undo)
 {
     // The folder becomes read-only; the file inside stays writable through its own bind mount.
     if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0)

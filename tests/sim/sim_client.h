@@ -47,7 +47,10 @@ public:
     }
 #else
     // Windows has no pseudo-terminals; the callers skip first (VX_REQUIRE_PTY).
-    bool OpenPty(const std::string&, unsigned = 9600) { return false; }
+    bool OpenPty(const std::string&, unsigned = 9600)
+    {
+        return false;
+    }
 #endif
 
     void Close()
@@ -68,7 +71,10 @@ public:
         }
         return true;
     }
-    bool Send(const std::string& line) { return SendRaw(line + "\r\n"); }
+    bool Send(const std::string& line)
+    {
+        return SendRaw(line + "\r\n");
+    }
 
     // The next reply line without its CR LF; nothing when none completes within the wait.
     std::optional<std::string> ReadLine(int timeoutMs = 3000)
@@ -113,7 +119,10 @@ public:
     }
 
     // Sends a line that must not be answered: the next reply must be the one to "*idn?" after it.
-    bool Unanswered(const std::string& line) { return Send(line) && Query("*idn?").rfind("ZORVI,", 0) == 0; }
+    bool Unanswered(const std::string& line)
+    {
+        return Send(line) && Query("*idn?").rfind("ZORVI,", 0) == 0;
+    }
 
 private:
     int m_fd = -1;

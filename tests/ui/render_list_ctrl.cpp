@@ -10,13 +10,13 @@ int main(int argc, char** argv)
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("mux_step_list.png");
     CListCtrlEx list;
     list.Init(nullptr, 1);
-    const char* headings[] = { "STEP", "CH", "Name", "Range", "Speed", "0ADJ", "Delay", "Average", "Comp",
-        "Upper", "Lower", "Judge", "Scaling", "TC", "Meas Curr", "Low Power" };
+    const char* headings[] = { "STEP", "CH", "Name", "Range", "Speed", "0ADJ", "Delay", "Average", "Comp", "Upper",
+        "Lower", "Judge", "Scaling", "TC", "Meas Curr", "Low Power" };
     const uint8_t kinds[] = { kEditNone, kEditCheck, kEditBox, kEditDropDown, kEditDropDown, kEditCheck, kEditBox,
         kEditBox, kEditCheck, kEditBox, kEditBox, kEditDropDown, kEditButton, kEditButton, kEditDropDown, kEditCheck };
     for (int i = 0; i < 16; ++i)
-        list.InsertColumn(i, headings[i], i == 0 ? CListCtrlEx::kFormatCenter : CListCtrlEx::kFormatLeft, i == 0 ? 44 : 72,
-            -1, kinds[i]);
+        list.InsertColumn(i, headings[i], i == 0 ? CListCtrlEx::kFormatCenter : CListCtrlEx::kFormatLeft,
+            i == 0 ? 44 : 72, -1, kinds[i]);
     list.SetRowCount(42);
     for (int row = 0; row < 42; ++row) {
         const QString values[] = { QString::number(row + 1), row % 5 == 4 ? "OFF" : "ON", QString("CH_%1").arg(row + 1),

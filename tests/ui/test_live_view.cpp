@@ -4,9 +4,9 @@
 // the plot's size after a long run.
 #include <QAction>
 #include <QDir>
-#include <QLabel>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QSettings>
 #include <qcustomplot.h>
 
@@ -108,7 +108,8 @@ void TestLiveView::aFrontTrendShowsItsLimitsAndTheViewCanBeHidden()
     SetLimits(rig.Data.Front.Cond, 0.95, 1.05);
     // The instrument judges with the same window, as after the conditions were sent.
     QVERIFY(rig.Link.Open());
-    for (const char* line : { ":CALCulate:LIMit:STATe ON", ":CALCulate:LIMit:UPPer 1.05", ":CALCulate:LIMit:LOWer 0.95" })
+    for (const char* line :
+        { ":CALCulate:LIMit:STATe ON", ":CALCulate:LIMit:UPPer 1.05", ":CALCulate:LIMit:LOWer 0.95" })
         QVERIFY(rig.Link.SendCommand(line));
     rig.Link.Close();
     CLiveView& view = rig.Window->LiveView();

@@ -390,8 +390,8 @@ void TestMainWindow::startFailuresAreToldAndLeaveTheWindowIdle()
             return all;
         };
         QVERIFY2(rig.Prompt.Texts == expected,
-            qPrintable(QString::fromStdString(std::string(c.Name) + ": told " + joined(rig.Prompt.Texts) + ", expected "
-                + joined(expected))));
+            qPrintable(QString::fromStdString(
+                std::string(c.Name) + ": told " + joined(rig.Prompt.Texts) + ", expected " + joined(expected))));
         QCOMPARE(rig.Window->State(), MainWindowState::Idle);
         QVERIFY(rig.Control(1006)->isEnabled());
         QCOMPARE(rig.Link.IsOpen, 0);

@@ -44,7 +44,8 @@ QStringList UnmarkedTexts(QWidget& window)
         if (!text.isEmpty() && !IsData(text) && !Marked(text) && !text.contains(QStringLiteral("<")))
             unmarked << where + QStringLiteral(": ") + text;
     };
-    check(QStringLiteral("title"), window.windowTitle() == QStringLiteral("VX6207App") ? QString() : window.windowTitle());
+    check(QStringLiteral("title"),
+        window.windowTitle() == QStringLiteral("VX6207App") ? QString() : window.windowTitle());
     for (QLabel* label : window.findChildren<QLabel*>()) {
         // The status bar's connection and result file are an address and a path: data.
         if (label->objectName() != QStringLiteral("statusConnection")

@@ -309,7 +309,8 @@ void TestWindowFaults::eachStartTakesANewFileWhenAsked()
         QCOMPARE(written[0], first);
         const auto headers = [](const QString& path) {
             QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).count(QStringLiteral("MeasValue")) : -1;
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).count(QStringLiteral("MeasValue"))
+                                                  : -1;
         };
         if (!fresh) { // today's behaviour: the second run appends a second header
             QCOMPARE(written[1], first);

@@ -3,14 +3,14 @@
 // outside a scrolling area is inside the window, and no edit is narrower than its text, the
 // widest its format can give included. A picture of every window is written, named after the
 // window and the screen.
-#include <QLineEdit>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScreen>
-#include <QStyleOptionHeader>
-#include <QTableWidget>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
+#include <QTableWidget>
 
 #include "settings/model_info.h"
 #include "ui/atc_set_dlg.h"
@@ -91,9 +91,8 @@ QStringList Misfits(QWidget& window)
             option.fontMetrics = QFontMetrics(bold);
             option.text = item->text();
             option.section = column;
-            const int needed = header->style()
-                                   ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header)
-                                   .width();
+            const int needed
+                = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
             if (needed > header->sectionSize(column))
                 misfits << QStringLiteral("heading \"%1\" of %2 cut").arg(item->text(), table->objectName());
         }
@@ -167,7 +166,8 @@ void TestWindowFit::theMainWindowFitsWithAndWithoutTheLiveView()
         QVERIFY(rig.Window->Controller().WorkerExists());
         QVERIFY(QTest::qWaitFor([&] { return rig.Window->RowsShown() >= 3; }, 30000));
         QVERIFY2(Misfits(*rig.Window).isEmpty(), qPrintable(Misfits(*rig.Window).join('\n')));
-        CWindowRig::Shoot(*rig.Window, PictureName(liveView ? "main window mux scan" : "main window mux scan without live view"));
+        CWindowRig::Shoot(
+            *rig.Window, PictureName(liveView ? "main window mux scan" : "main window mux scan without live view"));
         rig.Click(1007);
         QVERIFY(rig.WaitIdle());
     }
