@@ -60,6 +60,8 @@ public:
 };
 
 inline constexpr const char* kVersionString = "1.0.0.6";
+// The program links QCustomPlot (GPL 3 or later) and is passed on under the same terms.
+inline constexpr const char* kLicenceLine = "Licensed under the GNU General Public License, version 3 or later";
 
 // "Model Setting": the model the application works with.
 class CModelSetDlg final : public QDialog {
