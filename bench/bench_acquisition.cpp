@@ -29,7 +29,7 @@ public:
     }
     void Post(NotifyMessage message) override
     {
-        if (message.Msg == WM_MEAS_RESULT) {
+        if (message.As<MeasResultMsg>() != nullptr) {
             std::lock_guard<std::mutex> guard(m_mutex);
             m_posted.push_back(Clock::now());
         }

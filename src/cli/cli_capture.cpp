@@ -72,7 +72,7 @@ constexpr double kMaxIntervalSec = 3600.0;
 }
 
 // Messages of the command line's own to the host loop (beside the worker's).
-enum : int { kCliCapture = WM_USER + 400, kCliStop = WM_USER + 401 };
+enum : int { kCliCapture = 1, kCliStop = 2 };
 
 struct CaptureOptions {
     std::string Method = "interval";
@@ -215,9 +215,10 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     int pendingCaptures = 0;
     host.SetHandlers(
         [&](const NotifyMessage& message) {
-            if (message.Msg == kCliCapture)
+            const auto* key = message.As<HostMsg>();
+            if (key != nullptr && key->Id == kCliCapture)
                 ++pendingCaptures;
-            else if (message.Msg == kCliStop)
+            else if (key != nullptr && key->Id == kCliStop)
                 stopRequested = true;
             else
                 controller.HandleMessage(message);

@@ -111,6 +111,7 @@ private:
     void OnResult(const MeasResultMsg& message);
     void OnScanDone(const MeasScanDoneMsg& message);
     void OnEnd();
+    void OnInterval();
     void OnError(const MeasErrorMsg& message);
     void OnReconnecting(const MeasReconnectingMsg& message);
     void OnGap(const MeasGapMsg& message);

@@ -148,7 +148,7 @@ TEST(FrontAcquisition, StopWhileAResultAwaitsItsAcknowledgementIsRetriedAndKeeps
     rig.Controller->Count = 50;
     ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
     // Nobody serves the loop: the worker posts its first result and waits for the acknowledgement.
-    ASSERT_TRUE(rig.Window.WaitForPosted(WM_MEAS_RESULT));
+    ASSERT_TRUE(rig.Window.WaitForPosted<MeasResultMsg>());
     EXPECT_FALSE(rig.Controller->Stop());
     EXPECT_TRUE(rig.Controller->WorkerExists());
     ASSERT_TRUE(rig.RunUntilIdle());
