@@ -60,8 +60,6 @@ public:
     // A capture has been taken and the worker is not yet re-armed (timer 2 pending).
     bool CaptureHeld() const { return m_captureHold; }
     const std::string& StatusText() const { return m_statusText; }
-    const StepArrays& Steps() const { return m_steps; }
-    const std::string& TotalText() const { return m_totalText; }
     // Rows recorded by the last acquisition, and whether it ended with an error message (capture,
     // recording or workbook failure).
     int RowsRecorded() const { return m_rowsRecorded; }

@@ -9,7 +9,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("mux_step_list.png");
     CListCtrlEx list;
-    list.Init(nullptr, 1);
+    list.Init(1);
     const char* headings[] = { "STEP", "CH", "Name", "Range", "Speed", "0ADJ", "Delay", "Average", "Comp", "Upper",
         "Lower", "Judge", "Scaling", "TC", "Meas Curr", "Low Power" };
     const uint8_t kinds[] = { kEditNone, kEditCheck, kEditBox, kEditDropDown, kEditDropDown, kEditCheck, kEditBox,
