@@ -127,8 +127,8 @@ public:
     ~CHostRig()
     {
         if (Controller->WorkerExists()) {
-            (void)Controller->Stop();
-            (void)RunUntilIdle(10000);
+            (void)Controller->Stop(); // teardown
+            (void)RunUntilIdle(10000); // teardown
         }
         Controller.reset();
         std::error_code error;

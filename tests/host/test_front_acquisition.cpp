@@ -196,7 +196,7 @@ TEST(FrontAcquisition, CaptureHoldsTheWorkerUntilItsTimerAndRecordsTheValueShown
     // Released, the worker refreshes the display again.
     const size_t fetches = rig.CountReceived(":FETCh?");
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.CountReceived(":FETCh?") > fetches; }, 10000));
-    (void)rig.Controller->Stop();
+    (void)rig.Controller->Stop(); // retried through the end message
     ASSERT_TRUE(rig.RunUntilIdle());
     const std::vector<std::string> lines = rig.FileLines();
     ASSERT_EQ(lines.size(), 2U);

@@ -31,7 +31,7 @@ public:
                      result, MeasIntervalMsg {}, result, MeasEndMsg {}, NotifyMessage::Host(kMarker) })
                 m_host.Post(std::move(message));
         });
-        (void)m_host.Pump([this] { return MarkerSeen; }, 20000);
+        (void)m_host.Pump([this] { return MarkerSeen; }, 20000); // the test checks the marker
         worker.join();
     }
     bool AskYesNo(const std::string&) override { return true; }
