@@ -29,7 +29,7 @@ public:
     }
     void Post(NotifyMessage message) override
     {
-        if (message.Msg == WM_MEAS_RESULT) {
+        if (message.As<MeasResultMsg>() != nullptr) {
             std::lock_guard<std::mutex> guard(m_mutex);
             m_posted.push_back(Clock::now());
         }
@@ -112,14 +112,16 @@ RunResult Run(int readings, int measureMs, const std::string& folder)
     if (controller.Start() != StartResult::Started)
         return result;
     // Timed from the first row on, so the preamble's settle time does not count.
+    // The figures show a timeout.
     (void)host.Pump([&] { return !sink.Latencies.empty() || !controller.WorkerExists(); });
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
+    // The figures show a timeout.
     (void)host.Pump(
         [&] { return sink.Latencies.size() >= static_cast<size_t>(readings) || !controller.WorkerExists(); });
     result.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.CpuSeconds = CpuSeconds() - cpuStart;
-    (void)host.Pump([&] { return !controller.WorkerExists(); });
+    (void)host.Pump([&] { return !controller.WorkerExists(); }); // the figures show a timeout
     result.Latencies = sink.Latencies;
     return result;
 }

@@ -44,16 +44,9 @@ double Percentile(std::vector<double> values, double share)
     return values[index];
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// A MUX meter scanning all 42 channels automatically, channel 4 out of its limits.
+SimOptions ScanOfEveryChannel()
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QElapsedTimer startup;
-    startup.start();
-    QApplication app(argc, argv);
-    const int scans = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-
     SimOptions sim;
     sim.Model = "VX6207-02";
     sim.FrontCable = false;
@@ -65,6 +58,32 @@ int main(int argc, char** argv)
         sim.ChannelLimits[channel] = { 0.5, 1.5 };
     }
     sim.ChannelResistance[4] = 1.7;
+    return sim;
+}
+
+// The window's configuration in `folder`: "At Intervals" (LogType 2) with interval 0, `scans` scans.
+bool SaveIntervalScanConfig(const std::string& folder, int32_t model, int scans, IUserPrompt& prompt)
+{
+    CSettingData config(folder);
+    config.ModelCode = model;
+    config.FileDir = folder;
+    config.LogType = 2;
+    config.LogInterval = 0;
+    config.LogLimit = scans;
+    return config.Save(prompt) && config.SaveWindowKeys(prompt);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QElapsedTimer startup;
+    startup.start();
+    QApplication app(argc, argv);
+    const int scans = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+
+    const SimOptions sim = ScanOfEveryChannel();
     CSimulator simulator(sim);
     if (!simulator.StartTcp(0)) {
         std::fprintf(stderr, "the simulator did not start\n");
@@ -73,13 +92,7 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     CQuietPrompt prompt;
     CNoDialogs dialogs;
-    CSettingData config(folder.path().toStdString());
-    config.ModelCode = ModelCodeOfName(sim.Model);
-    config.FileDir = folder.path().toStdString();
-    config.LogType = 2;
-    config.LogInterval = 0;
-    config.LogLimit = scans;
-    if (!config.Save(prompt) || !config.SaveWindowKeys(prompt))
+    if (!SaveIntervalScanConfig(folder.path().toStdString(), ModelCodeOfName(sim.Model), scans, prompt))
         return 1;
     CInstrumentLink link;
     link.Interface = InterfaceKind::Lan;

@@ -28,7 +28,7 @@ constexpr int kChannels = 6;
 double CpuSeconds()
 {
     rusage usage {};
-    (void)::getrusage(RUSAGE_SELF, &usage);
+    (void)::getrusage(RUSAGE_SELF, &usage); // cannot fail for RUSAGE_SELF
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }

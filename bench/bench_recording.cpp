@@ -19,7 +19,7 @@ namespace {
 double PeakMiB()
 {
     rusage usage {};
-    (void)::getrusage(RUSAGE_SELF, &usage);
+    (void)::getrusage(RUSAGE_SELF, &usage); // cannot fail for RUSAGE_SELF
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 

@@ -9,6 +9,8 @@ foreach(target vx6207-app vx6207-cli vx6207-sim)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME COPYRIGHT.txt)
+# The programs' own licence, GPL 3 or later, in full beside them.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 # The terms of the libraries inside the package: the copyright files of the Debian packages whose
 # sources were built (the host's packages of the same source and version).
 set(VX_LICENCES libxlsxwriter=libxlsxwriter-dev libzip=libzip-dev expat=libexpat1-dev zlib=libz-mingw-w64-dev

@@ -104,6 +104,7 @@ inline void TestClose(int fd)
 inline void TestResetClose(int fd)
 {
     const linger abortive { 1, 0 };
+    // Cannot fail on an open socket.
     (void)::setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
     TestClose(fd);
 }
@@ -111,7 +112,7 @@ inline void TestResetClose(int fd)
 inline void TestNoDelay(int fd)
 {
     const int on = 1;
-    (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on); // latency only
 }
 
 inline bool TestConnectLoopback(int fd, uint16_t port)
@@ -130,10 +131,10 @@ inline int TestListenLoopback(int& port)
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    (void)::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    (void)::listen(fd, 4);
+    (void)::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address); // a failure shows at accept
+    (void)::listen(fd, 4); // a failure shows at accept
     socklen_t size = sizeof address;
-    (void)::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    (void)::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size); // a failure shows at accept
     port = ntohs(address.sin_port);
     return fd;
 }
@@ -169,7 +170,7 @@ inline long TestUnread(int fd)
 inline int TestOtherEnd(int fd)
 {
 #ifdef _WIN32
-    (void)fd;
+    (void)fd; // POSIX only
     return -1;
 #else
     sockaddr_in mine {};

@@ -3,7 +3,7 @@
 ; (opened by the application, shown with its icon); an uninstaller among the installed programs.
 ; "/S" installs and uninstalls silently.
 ; makensis -DVERSION=x.y.z -DLISTS=<folder of install_files.nsh, uninstall_files.nsh>
-;          -DICON=<vx6207app.ico> -DLICENCE=<copyright> -DOUTFILE=<setup.exe> vx6207app.nsi
+;          -DICON=<vx6207app.ico> -DLICENCE=<LICENSE> -DOUTFILE=<setup.exe> vx6207app.nsi
 ; A 64-bit installer: the programs are 64-bit, and Windows on x86-64 may lack the 32-bit layer.
 Target amd64-unicode
 !include "MUI2.nsh"
@@ -27,6 +27,10 @@ BrandingText "${PUBLISHER} ${PRODUCT} ${VERSION}"
 !define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, the companion of the VX6207 resistance meters and their 42-channel MUX: the desktop application, the command-line tool vx6207-cli and the instrument simulator vx6207-sim.$\r$\n$\r$\nClose a running ${PRODUCT} before you go on."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${APP_EXE}"
 !insertmacro MUI_PAGE_WELCOME
+; The GPL asks no acceptance for installing or running: the page informs, Next goes on.
+!define MUI_LICENSEPAGE_TEXT_TOP "${PRODUCT} is free software under the GNU General Public License, version 3 or later."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "You may copy, change and pass on ${PRODUCT} under the terms above. Click Next to continue."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES

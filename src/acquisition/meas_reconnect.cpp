@@ -72,7 +72,7 @@ void CMeasThread::ResumeReadings(std::time_t lostAt, std::chrono::steady_clock::
     m_link.OutOfStep = false;
     (void)SendLine(MeasCmd::kDataFormat); // a refused line surfaces as a missing reply
     if (m_config.SelectChannel > 0)
-        (void)SendLine(MeasCmd::SelectChannel(m_config.SelectChannel));
+        (void)SendLine(MeasCmd::SelectChannel(m_config.SelectChannel)); // a refused line surfaces as a missing reply
     m_resuming = true;
     Prepare();
     m_resuming = false;

@@ -257,14 +257,14 @@ void CMeasThread::PostScanDone(int32_t steps)
 {
     m_events.AckEvent.Reset();
     Post(MeasScanDoneMsg { m_resultCount, steps });
-    (void)m_events.AckEvent.Wait(CManualResetEvent::kInfinite);
+    (void)m_events.AckEvent.Wait(CManualResetEvent::kInfinite); // no time-out: it returns when set
 }
 
 void CMeasThread::ReadResult()
 {
     const std::string reply = m_link.LineText;
     if (m_config.RecordTemp)
-        (void)ReadTemperature();
+        (void)ReadTemperature(); // a lost link shows at the next reading
     MeasResultMsg result;
     result.Reply = Truncated(reply);
     result.Number = m_resultCount;
@@ -274,7 +274,7 @@ void CMeasThread::ReadResult()
     m_pending = false;
     m_events.AckEvent.Reset();
     Post(std::move(result));
-    (void)m_events.AckEvent.Wait(CManualResetEvent::kInfinite);
+    (void)m_events.AckEvent.Wait(CManualResetEvent::kInfinite); // no time-out: it returns when set
     if (m_recordResult)
         ++m_resultCount;
 }
@@ -330,7 +330,7 @@ bool CMeasThread::ReadScan()
     if (!m_running || (lost && steps == 0))
         return !lost;
     if (m_config.RecordTemp && !lost)
-        (void)ReadTemperature();
+        (void)ReadTemperature(); // a lost link shows at the next reading
     PostScanDone(steps);
     if (m_recordResult)
         ++m_resultCount;
@@ -345,7 +345,7 @@ ScanState CMeasThread::ReadScanStep(size_t position)
     if (state != ScanState::Done || !m_recordResult || !m_running)
         return state;
     if (m_config.RecordTemp)
-        (void)ReadTemperature();
+        (void)ReadTemperature(); // a lost link shows at the next reading
     PostScanDone(-1);
     ++m_resultCount;
     return ScanState::Done;
@@ -371,7 +371,7 @@ TriggerSource CMeasThread::SetTriggerMode()
         (void)SendLine(MeasCmd::kContinuousOn); // a refused line shows up as a missing reply later
         return TriggerSource::Internal;
     }
-    (void)SendLine(MeasCmd::kContinuousOff);
+    (void)SendLine(MeasCmd::kContinuousOff); // a refused line surfaces as a missing reply
     return TriggerSource::External;
 }
 

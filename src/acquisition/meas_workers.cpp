@@ -16,8 +16,8 @@ constexpr int kTriggerInputTimeoutMs = 1000;
 
 void CMeasThreadKey::Prepare()
 {
-    (void)SendLine(MeasCmd::kContinuousOn);
-    (void)SendLine(MeasCmd::kTriggerImmediate);
+    (void)SendLine(MeasCmd::kContinuousOn); // a refused line surfaces as a missing reply
+    (void)SendLine(MeasCmd::kTriggerImmediate); // a refused line surfaces as a missing reply
     SleepMs(kContinuousSettleMs);
     ResetForStart();
     m_recordResult = false; // shown only; the window records what is on display when the operator captures
@@ -36,8 +36,8 @@ int CMeasThreadKey::PauseAfterReplyMs() const
 
 void CMeasThreadInterval::Prepare()
 {
-    (void)SendLine(MeasCmd::kContinuousOn);
-    (void)SendLine(MeasCmd::kTriggerImmediate);
+    (void)SendLine(MeasCmd::kContinuousOn); // a refused line surfaces as a missing reply
+    (void)SendLine(MeasCmd::kTriggerImmediate); // a refused line surfaces as a missing reply
     SleepMs(kContinuousSettleMs);
     ResetForStart();
 }
@@ -117,6 +117,7 @@ CMeasScanLoop::CMeasScanLoop(INotifyWindow& notifyWnd, CInstrumentLink& link, CM
 void CMeasScanLoop::Prepare()
 {
     ResetForStart();
+    // A refused line surfaces as a missing reply.
     (void)SendLine(m_external ? MeasCmd::kScanTriggerExternal : MeasCmd::kScanTriggerImmediate);
     SleepMs(kScanSettleMs);
 }
@@ -154,7 +155,7 @@ void CMeasScanLoop::Rearm()
 void CMeasThreadIntervalScan::Prepare()
 {
     ResetForStart();
-    (void)SendLine(MeasCmd::kScanTriggerImmediate);
+    (void)SendLine(MeasCmd::kScanTriggerImmediate); // a refused line surfaces as a missing reply
     SleepMs(kScanSettleMs);
 }
 

@@ -3,27 +3,12 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
-#include <type_traits>
+#include <utility>
 #include <variant>
 
-constexpr int WM_USER = 0x0400;
-
-// Messages from the acquisition worker to the main window: the kinds, each with its own payload
-// below.
-enum MeasMessage : int {
-    WM_MEAS_RESULT = WM_USER + 220,
-    WM_MEAS_END = WM_USER + 221,
-    WM_MEAS_ERROR = WM_USER + 222,
-    WM_MEAS_INTERVAL = WM_USER + 223,
-    WM_MEAS_STEP_RESULT = WM_USER + 224,
-    WM_MEAS_STEP_NAME = WM_USER + 225,
-    WM_MEAS_TOTAL_JUDGE = WM_USER + 226,
-    WM_MEAS_SCAN_DONE = WM_USER + 228,
-    WM_MEAS_CLEAR = WM_USER + 230,
-    WM_MEAS_TEMP = WM_USER + 231,
-    WM_MEAS_RECONNECTING = WM_USER + 232,
-    WM_MEAS_GAP = WM_USER + 233,
-};
+// Messages from the acquisition worker to the main window. Each kind is its own payload type below
+// (named after the kind, WM_MEAS_RESULT is MeasResultMsg), and the window dispatches with
+// std::visit over every payload: a kind without a handler does not compile.
 
 // Why an acquisition failed.
 enum class MeasFault : int {
@@ -109,36 +94,10 @@ struct HostMsg {
 using MeasPayload = std::variant<HostMsg, MeasResultMsg, MeasEndMsg, MeasErrorMsg, MeasIntervalMsg, MeasStepResultMsg,
     MeasStepNameMsg, MeasTotalJudgeMsg, MeasScanDoneMsg, MeasClearMsg, MeasTempMsg, MeasReconnectingMsg, MeasGapMsg>;
 
-// The kind of each payload.
-template <typename T> constexpr int MessageKindOf()
-{
-    if constexpr (std::is_same_v<T, MeasResultMsg>)
-        return WM_MEAS_RESULT;
-    else if constexpr (std::is_same_v<T, MeasEndMsg>)
-        return WM_MEAS_END;
-    else if constexpr (std::is_same_v<T, MeasErrorMsg>)
-        return WM_MEAS_ERROR;
-    else if constexpr (std::is_same_v<T, MeasIntervalMsg>)
-        return WM_MEAS_INTERVAL;
-    else if constexpr (std::is_same_v<T, MeasStepResultMsg>)
-        return WM_MEAS_STEP_RESULT;
-    else if constexpr (std::is_same_v<T, MeasStepNameMsg>)
-        return WM_MEAS_STEP_NAME;
-    else if constexpr (std::is_same_v<T, MeasTotalJudgeMsg>)
-        return WM_MEAS_TOTAL_JUDGE;
-    else if constexpr (std::is_same_v<T, MeasScanDoneMsg>)
-        return WM_MEAS_SCAN_DONE;
-    else if constexpr (std::is_same_v<T, MeasClearMsg>)
-        return WM_MEAS_CLEAR;
-    else if constexpr (std::is_same_v<T, MeasTempMsg>)
-        return WM_MEAS_TEMP;
-    else if constexpr (std::is_same_v<T, MeasReconnectingMsg>)
-        return WM_MEAS_RECONNECTING;
-    else if constexpr (std::is_same_v<T, MeasGapMsg>)
-        return WM_MEAS_GAP;
-    else
-        return 0;
-}
+// An overload set of handlers, one per payload type, for std::visit over MeasPayload.
+template <typename... Handlers> struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
 
 // One message. The payload travels as a copy, so the window never reads memory the worker may be
 // changing, whether the message was posted or sent.
@@ -146,21 +105,14 @@ struct NotifyMessage {
     NotifyMessage() = default;
     template <typename T>
     NotifyMessage(T payload) // NOLINT(google-explicit-constructor): every payload is a message
-        : Msg(MessageKindOf<T>())
-        , Payload(std::move(payload))
+        : Payload(std::move(payload))
     {
     }
     // A host message of its own kind.
-    static NotifyMessage Host(int id)
-    {
-        NotifyMessage message(HostMsg { id });
-        message.Msg = id;
-        return message;
-    }
+    static NotifyMessage Host(int id) { return NotifyMessage(HostMsg { id }); }
 
     template <typename T> const T* As() const { return std::get_if<T>(&Payload); }
 
-    int Msg = 0;
     MeasPayload Payload;
 };
 

@@ -9,11 +9,11 @@ CLocaleGuard::CLocaleGuard()
     // With a per-thread locale, setlocale changes this thread alone.
     const char* current = std::setlocale(LC_ALL, nullptr);
     m_saved = current != nullptr ? current : "C";
-    (void)std::setlocale(LC_ALL, "C");
+    (void)std::setlocale(LC_ALL, "C"); // "C" always exists
 }
 
 CLocaleGuard::~CLocaleGuard()
 {
-    (void)std::setlocale(LC_ALL, m_saved.c_str());
-    (void)_configthreadlocale(m_mode);
+    (void)std::setlocale(LC_ALL, m_saved.c_str()); // it was in force before
+    (void)_configthreadlocale(m_mode); // it was in force before
 }

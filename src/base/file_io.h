@@ -69,7 +69,6 @@ public:
     // to hold when not) and locks it without waiting.
     [[nodiscard]] LockOutcome Acquire(const std::string& path, bool create);
     void Release();
-    bool Held() const { return m_fd >= 0; }
 
 private:
     int m_fd = -1;

@@ -29,7 +29,7 @@ void KeepOwnerAndMode(int fd, const struct stat& replaced)
 {
     // Best effort: only a privileged saver may hand a file to another owner.
     (void)::fchown(fd, replaced.st_uid, replaced.st_gid);
-    (void)::fchmod(fd, replaced.st_mode & 07777);
+    (void)::fchmod(fd, replaced.st_mode & 07777); // best effort, as above
 }
 
 bool MayWrite(const std::string& path)
@@ -50,14 +50,14 @@ long ProcessId()
 std::tm LocalTimeOf(std::time_t moment)
 {
     std::tm local {};
-    (void)localtime_r(&moment, &local);
+    (void)localtime_r(&moment, &local); // fails only past year 2^31
     return local;
 }
 
 std::tm UtcTimeOf(std::time_t moment)
 {
     std::tm utc {};
-    (void)gmtime_r(&moment, &utc);
+    (void)gmtime_r(&moment, &utc); // fails only past year 2^31
     return utc;
 }
 
@@ -74,7 +74,7 @@ void SyncFolderOf(const std::string& path)
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        (void)::fsync(fd);
+        (void)::fsync(fd); // best effort: the rename follows either way
         ::close(fd);
     }
 }

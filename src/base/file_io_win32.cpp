@@ -113,14 +113,14 @@ long ProcessId()
 std::tm LocalTimeOf(std::time_t moment)
 {
     std::tm local {};
-    (void)localtime_s(&local, &moment);
+    (void)localtime_s(&local, &moment); // fails only on an invalid time
     return local;
 }
 
 std::tm UtcTimeOf(std::time_t moment)
 {
     std::tm utc {};
-    (void)gmtime_s(&utc, &moment);
+    (void)gmtime_s(&utc, &moment); // fails only on an invalid time
     return utc;
 }
 

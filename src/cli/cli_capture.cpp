@@ -72,7 +72,7 @@ constexpr double kMaxIntervalSec = 3600.0;
 }
 
 // Messages of the command line's own to the host loop (beside the worker's).
-enum : int { kCliCapture = WM_USER + 400, kCliStop = WM_USER + 401 };
+enum : int { kCliCapture = 1, kCliStop = 2 };
 
 struct CaptureOptions {
     std::string Method = "interval";
@@ -170,6 +170,74 @@ void ReadKeys(CHeadlessHost& host, std::atomic<bool>& finished)
         host.Post(NotifyMessage::Host(kCliStop));
 }
 
+// The capture's settings from the command line.
+void SetUpController(CMeasController& controller, const CaptureOptions& options, IProgressWindow& setupProgress)
+{
+    controller.Destination = options.Workbook.empty() ? SaveTarget::File : SaveTarget::Excel;
+    controller.FilePath = options.Output;
+    controller.WorkbookPath = options.Workbook;
+    controller.Program = std::string("vx6207-cli ") + VX_VERSION;
+    controller.SetupProgress = &setupProgress;
+    controller.IntervalSec = options.IntervalSec;
+    controller.Count = options.Count;
+    controller.ChannelNo = options.Channel > 0 ? options.Channel : 1;
+    controller.Method = options.Method == "key" ? CaptureMethod::Key
+        : options.Method == "trigger"           ? CaptureMethod::Trigger
+                                                : CaptureMethod::Interval;
+    // Trigger captures end at the count; the controller keeps no result beyond it.
+    controller.RecordLimit = controller.Method == CaptureMethod::Trigger ? options.Count : 0;
+}
+
+// Key mode's presses not yet served, and whether "q" (or the end of input) came.
+struct KeyPresses {
+    int Pending = 0;
+    bool StopRequested = false;
+};
+
+// Serves the worker, the timers and the key presses until the acquisition has ended; an interrupt
+// or the last key press stops it.
+void ServeUntilEnded(
+    CHeadlessHost& host, CMeasController& controller, CPrintingSink& sink, bool scanCapture, KeyPresses& keys)
+{
+    bool stopping = false;
+    int stepRowsAtCapture = -1;
+    host.Pump([&] {
+        if (!controller.WorkerExists())
+            return true;
+        // Key presses are served one at a time, each once a reading is on display (as an operator
+        // presses Enter on a value, and the next press comes after the button is enabled again).
+        // In a scan, the next press waits until the previous one has measured a channel.
+        const bool ready = scanCapture ? sink.StepRows > stepRowsAtCapture : sink.ValueShown;
+        if (keys.Pending > 0 && !controller.CaptureHeld() && ready) {
+            --keys.Pending;
+            sink.ValueShown = false;
+            stepRowsAtCapture = sink.StepRows;
+            controller.Capture();
+        }
+        const bool keysDone = keys.StopRequested && keys.Pending == 0 && !controller.CaptureHeld();
+        if (!stopping && (g_interrupted || keysDone)) {
+            stopping = true;
+            (void)controller.Stop(); // a false result is retried through WM_MEAS_END
+        }
+        return false;
+    });
+}
+
+// The end of a capture on stderr: the rows kept and where, the summary; the exit status.
+int ReportEnd(const CMeasController& controller, const CPrintingSink& sink, const CaptureOptions& options)
+{
+    // Any acquisition that ended with an error message fails, whatever it kept.
+    const bool failed = controller.EndedWithError() || (sink.Rows == 0 && controller.Method != CaptureMethod::Key);
+    std::cerr << sink.Rows << " row(s) " << (failed ? "kept" : "recorded")
+              << (controller.KeptIn.empty() || sink.Rows == 0 ? "" : " in " + controller.KeptIn) << ".\n";
+    if (!sink.Statistics.Channels().empty())
+        std::cerr << sink.Statistics.FormatTable();
+    std::cerr << sink.Statistics.FormatGaps();
+    if (!options.Summary.empty() && !WriteSummary(options.Summary, sink.Statistics))
+        return kExitFailure;
+    return failed ? kExitFailure : kExitOk;
+}
+
 int RunCapture(CCliConnection& connection, const CaptureOptions& options)
 {
     if (options.Output.empty() == options.Workbook.empty()) {
@@ -196,29 +264,17 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     CHeadlessHost host;
     CPrintingSink sink;
     CMeasController controller(config, data, link, connection.Prompt(), sink, host, host);
-    controller.Destination = options.Workbook.empty() ? SaveTarget::File : SaveTarget::Excel;
-    controller.FilePath = options.Output;
-    controller.WorkbookPath = options.Workbook;
     CStderrProgress setupProgress;
-    controller.Program = std::string("vx6207-cli ") + VX_VERSION;
-    controller.SetupProgress = &setupProgress;
-    controller.IntervalSec = options.IntervalSec;
-    controller.Count = options.Count;
-    controller.ChannelNo = options.Channel > 0 ? options.Channel : 1;
-    controller.Method = options.Method == "key" ? CaptureMethod::Key
-        : options.Method == "trigger"           ? CaptureMethod::Trigger
-                                                : CaptureMethod::Interval;
-    // Trigger captures end at the count; the controller keeps no result beyond it.
-    controller.RecordLimit = controller.Method == CaptureMethod::Trigger ? options.Count : 0;
+    SetUpController(controller, options, setupProgress);
 
-    bool stopRequested = false;
-    int pendingCaptures = 0;
+    KeyPresses keyPresses;
     host.SetHandlers(
         [&](const NotifyMessage& message) {
-            if (message.Msg == kCliCapture)
-                ++pendingCaptures;
-            else if (message.Msg == kCliStop)
-                stopRequested = true;
+            const auto* key = message.As<HostMsg>();
+            if (key != nullptr && key->Id == kCliCapture)
+                ++keyPresses.Pending;
+            else if (key != nullptr && key->Id == kCliStop)
+                keyPresses.StopRequested = true;
             else
                 controller.HandleMessage(message);
         },
@@ -238,45 +294,14 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     if (controller.Method == CaptureMethod::Key)
         keys = std::thread(ReadKeys, std::ref(host), std::ref(finished));
 
-    bool stopping = false;
-    int stepRowsAtCapture = -1;
-    host.Pump([&] {
-        if (!controller.WorkerExists())
-            return true;
-        // Key presses are served one at a time, each once a reading is on display (as an operator
-        // presses Enter on a value, and the next press comes after the button is enabled again).
-        // In a scan, the next press waits until the previous one has measured a channel.
-        const bool scanCapture = data.MuxOn && data.MuxScan;
-        const bool ready = scanCapture ? sink.StepRows > stepRowsAtCapture : sink.ValueShown;
-        if (pendingCaptures > 0 && !controller.CaptureHeld() && ready) {
-            --pendingCaptures;
-            sink.ValueShown = false;
-            stepRowsAtCapture = sink.StepRows;
-            controller.Capture();
-        }
-        const bool keysDone = stopRequested && pendingCaptures == 0 && !controller.CaptureHeld();
-        if (!stopping && (g_interrupted || keysDone)) {
-            stopping = true;
-            (void)controller.Stop(); // a false result is retried through WM_MEAS_END
-        }
-        return false;
-    });
+    ServeUntilEnded(host, controller, sink, data.MuxOn && data.MuxScan, keyPresses);
     finished = true;
     if (keys.joinable()) {
         if (controller.Method == CaptureMethod::Key)
             std::cerr << (std::cin.eof() ? "" : "(press Enter to finish)\n");
         keys.join();
     }
-    // Any acquisition that ended with an error message fails, whatever it kept.
-    const bool failed = controller.EndedWithError() || (sink.Rows == 0 && controller.Method != CaptureMethod::Key);
-    std::cerr << sink.Rows << " row(s) " << (failed ? "kept" : "recorded")
-              << (controller.KeptIn.empty() || sink.Rows == 0 ? "" : " in " + controller.KeptIn) << ".\n";
-    if (!sink.Statistics.Channels().empty())
-        std::cerr << sink.Statistics.FormatTable();
-    std::cerr << sink.Statistics.FormatGaps();
-    if (!options.Summary.empty() && !WriteSummary(options.Summary, sink.Statistics))
-        return kExitFailure;
-    return failed ? kExitFailure : kExitOk;
+    return ReportEnd(controller, sink, options);
 }
 
 const CCliRegistration kCapture(

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kDefaultLanPort = 23;
-constexpr const char* kDefaultSimulatedModel = "VX6207-02";
 
 bool AskOnTerminal(const std::string& text, bool assumeYes)
 {

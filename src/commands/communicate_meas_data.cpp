@@ -197,5 +197,5 @@ bool CCommunicateMeasData::ReadAll(MeasSetData& record, bool sendable)
 
 void CCommunicateMeasData::EndTransfer()
 {
-    (void)Run(kEnd, EOperation::Send, true);
+    (void)Run(kEnd, EOperation::Send, true); // the link closes either way
 }

@@ -14,7 +14,6 @@ constexpr const char* kPanelGet = ":MUX:PANel:VAR:GET";
 constexpr const char* kPanelSet = ":MUX:PANel:VAR:SET";
 constexpr const char* kOverRangeError = ":SENSe:RESistance:ERRor:OVER";
 constexpr const char* kCurrentCheck = ":SENSe:RESistance:ERRor:CURRentcheck";
-constexpr const char* kOperationComplete = "*OPC";
 constexpr int kBeforeReadMs = 100;
 
 // Positions (1-based) of the items the record carries.

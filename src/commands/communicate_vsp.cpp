@@ -5,6 +5,7 @@
 #include "base/numeric_locale.h"
 #include "commands/mux_channel_list.h"
 #include "commands/mux_commands.h"
+#include "commands/vocabulary.h"
 #include "settings/model_info.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 constexpr const char* kChannelSet = ":MUX:CH:VAR:SET";
 constexpr const char* kChannelGet = ":MUX:CH:VAR:GET";
 constexpr const char* kAdjustSet = ":MUX:ADJust:VAR:SET";
-constexpr const char* kOperationComplete = "*OPC";
 constexpr int kMaskBits = 16;
 
 } // namespace

@@ -27,6 +27,9 @@ inline constexpr std::array<const char*, 56> kVocabulary {
     "HI", "IN", "LO", "PASS", "FAIL"
 };
 
+// Sent after a line the instrument must finish before the next one (a MUX table row, a mode change).
+inline constexpr const char* kOperationComplete = "*OPC";
+
 // Positions of the groups above.
 namespace Vocab {
 inline constexpr int kMiscOffFirst = 0;

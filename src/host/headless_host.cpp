@@ -90,7 +90,7 @@ void CHeadlessHost::Serve(Item& item, int timerId)
 
 void CHeadlessHost::PumpPending()
 {
-    (void)Pump([] { return true; }, 0);
+    (void)Pump([] { return true; }, 0); // done at once: always true
 }
 
 bool CHeadlessHost::Pump(const std::function<bool()>& done, int timeoutMs, int wakeMs)

@@ -50,7 +50,7 @@ CMeasController::~CMeasController()
             m_events->StartEvent.Set();
             m_events->AckEvent.Set();
         }
-        (void)m_worker->WaitForEnd(60000);
+        (void)m_worker->WaitForEnd(60000); // ending anyway
     }
 }
 

@@ -60,8 +60,6 @@ public:
     // A capture has been taken and the worker is not yet re-armed (timer 2 pending).
     bool CaptureHeld() const { return m_captureHold; }
     const std::string& StatusText() const { return m_statusText; }
-    const StepArrays& Steps() const { return m_steps; }
-    const std::string& TotalText() const { return m_totalText; }
     // Rows recorded by the last acquisition, and whether it ended with an error message (capture,
     // recording or workbook failure).
     int RowsRecorded() const { return m_rowsRecorded; }
@@ -111,6 +109,7 @@ private:
     void OnResult(const MeasResultMsg& message);
     void OnScanDone(const MeasScanDoneMsg& message);
     void OnEnd();
+    void OnInterval();
     void OnError(const MeasErrorMsg& message);
     void OnReconnecting(const MeasReconnectingMsg& message);
     void OnGap(const MeasGapMsg& message);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <variant>
 
 #include "acquisition/reply_processing.h"
 #include "base/file_io.h"
@@ -23,38 +24,44 @@ constexpr const char* kUnconfirmedText = "The instrument did not answer again af
 
 void CMeasController::HandleMessage(const NotifyMessage& message)
 {
-    if (const auto* result = message.As<MeasResultMsg>()) {
-        OnResult(*result);
-    } else if (message.As<MeasEndMsg>() != nullptr) {
-        OnEnd();
-    } else if (const auto* error = message.As<MeasErrorMsg>()) {
-        OnError(*error);
-    } else if (message.As<MeasIntervalMsg>() != nullptr) {
-        if (Method == CaptureMethod::Interval) {
-            const auto ms = static_cast<int>(IntervalSec * 1000.0 + 1e-6);
-            m_timers.StartTimer(kIntervalTimer, ms == 0 ? kMinimumIntervalMs : ms);
-        }
-    } else if (const auto* step = message.As<MeasStepResultMsg>()) {
-        if (m_worker != nullptr)
-            ShowStepResult(*step);
-    } else if (const auto* name = message.As<MeasStepNameMsg>()) {
-        m_display.ShowCurrentChannel(PinOf(static_cast<int>(name->Channel)).Name);
-    } else if (const auto* total = message.As<MeasTotalJudgeMsg>()) {
-        if (m_worker != nullptr)
-            ShowTotalJudgement(total->Reply);
-    } else if (const auto* scan = message.As<MeasScanDoneMsg>()) {
-        if (m_worker != nullptr)
-            OnScanDone(*scan);
-    } else if (const auto* clear = message.As<MeasClearMsg>()) {
-        ClearDisplay(clear->Number);
-    } else if (const auto* temperature = message.As<MeasTempMsg>()) {
-        if (m_worker != nullptr)
-            m_temperatureText = temperature->Reply;
-    } else if (const auto* reconnecting = message.As<MeasReconnectingMsg>()) {
-        OnReconnecting(*reconnecting);
-    } else if (const auto* gap = message.As<MeasGapMsg>()) {
-        OnGap(*gap);
-    }
+    // One handler per payload: a payload added without one here does not compile.
+    std::visit(
+        Overloaded {
+            [this](const MeasResultMsg& result) { OnResult(result); }, [this](const MeasEndMsg&) { OnEnd(); },
+            [this](const MeasErrorMsg& error) { OnError(error); }, [this](const MeasIntervalMsg&) { OnInterval(); },
+            [this](const MeasStepResultMsg& step) {
+                if (m_worker != nullptr)
+                    ShowStepResult(step);
+            },
+            [this](const MeasStepNameMsg& name) {
+                m_display.ShowCurrentChannel(PinOf(static_cast<int>(name.Channel)).Name);
+            },
+            [this](const MeasTotalJudgeMsg& total) {
+                if (m_worker != nullptr)
+                    ShowTotalJudgement(total.Reply);
+            },
+            [this](const MeasScanDoneMsg& scan) {
+                if (m_worker != nullptr)
+                    OnScanDone(scan);
+            },
+            [this](const MeasClearMsg& clear) { ClearDisplay(clear.Number); },
+            [this](const MeasTempMsg& temperature) {
+                if (m_worker != nullptr)
+                    m_temperatureText = temperature.Reply;
+            },
+            [this](const MeasReconnectingMsg& reconnecting) { OnReconnecting(reconnecting); },
+            [this](const MeasGapMsg& gap) { OnGap(gap); },
+            [](const HostMsg&) {}, // the host's own messages are for the host, not the acquisition
+        },
+        message.Payload);
+}
+
+void CMeasController::OnInterval()
+{
+    if (Method != CaptureMethod::Interval)
+        return;
+    const auto ms = static_cast<int>(IntervalSec * 1000.0 + 1e-6);
+    m_timers.StartTimer(kIntervalTimer, ms == 0 ? kMinimumIntervalMs : ms);
 }
 
 void CMeasController::OnResult(const MeasResultMsg& message)

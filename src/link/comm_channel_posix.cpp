@@ -83,8 +83,8 @@ namespace {
         // RTS asserted, DTR off. Pseudo-terminals have no modem lines and refuse these; that is fine.
         int rts = TIOCM_RTS;
         int dtr = TIOCM_DTR;
-        (void)ioctl(fd, TIOCMBIS, &rts);
-        (void)ioctl(fd, TIOCMBIC, &dtr);
+        (void)ioctl(fd, TIOCMBIS, &rts); // lines a port lacks stay as they are
+        (void)ioctl(fd, TIOCMBIC, &dtr); // lines a port lacks stay as they are
         return true;
     }
 
@@ -246,9 +246,9 @@ Handle SocketConnect(uint32_t address, int port, int timeoutMs, int& error)
 void SocketClose(Handle socket, bool abortive)
 {
     if (abortive) {
-        (void)shutdown(Fd(socket), SHUT_WR);
+        (void)shutdown(Fd(socket), SHUT_WR); // closing anyway
         const linger abort { 1, 0 };
-        (void)setsockopt(Fd(socket), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        (void)setsockopt(Fd(socket), SOL_SOCKET, SO_LINGER, &abort, sizeof abort); // closing anyway
     }
     ::close(Fd(socket));
 }
@@ -278,7 +278,7 @@ long SocketReceive(Handle socket, uint8_t* destination, size_t room, int& error)
 void SocketWaitWritable(Handle socket, int timeoutMs)
 {
     pollfd waiter { Fd(socket), POLLOUT, 0 };
-    (void)::poll(&waiter, 1, timeoutMs);
+    (void)::poll(&waiter, 1, timeoutMs); // a wait: the next write tells
 }
 
 WaitResult SocketWait(Handle socket, int timeoutMs)

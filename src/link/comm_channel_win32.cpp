@@ -110,6 +110,7 @@ OpenError SerialOpen(const std::string& path, uint32_t baud, Handle& handle)
         CloseHandle(port);
         return OpenError::Settings;
     }
+    // Best effort: stale bytes are read past.
     (void)PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
     handle = reinterpret_cast<Handle>(port);
     return OpenError::None;
@@ -123,7 +124,7 @@ void SerialClose(Handle handle)
 
 void SerialDiscardInput(Handle handle)
 {
-    (void)PurgeComm(Port(handle), PURGE_RXCLEAR | PURGE_RXABORT);
+    (void)PurgeComm(Port(handle), PURGE_RXCLEAR | PURGE_RXABORT); // best effort: stale bytes are read past
 }
 
 bool SerialWrite(
@@ -197,7 +198,7 @@ Handle SocketConnect(uint32_t address, int port, int timeoutMs, int& error)
         return kNoHandle;
     }
     u_long nonBlocking = 1;
-    (void)ioctlsocket(socket, FIONBIO, &nonBlocking);
+    (void)ioctlsocket(socket, FIONBIO, &nonBlocking); // cannot fail on a valid socket
     sockaddr_in peer {};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<u_short>(port));
@@ -220,15 +221,16 @@ Handle SocketConnect(uint32_t address, int port, int timeoutMs, int& error)
         return kNoHandle;
     }
     const BOOL on = TRUE;
-    (void)setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    (void)setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on); // latency only
     return static_cast<Handle>(socket);
 }
 
 void SocketClose(Handle socket, bool abortive)
 {
     if (abortive) {
-        (void)shutdown(Sock(socket), SD_SEND);
+        (void)shutdown(Sock(socket), SD_SEND); // closing anyway
         const linger abort { 1, 0 };
+        // Closing anyway.
         (void)setsockopt(Sock(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
     }
     closesocket(Sock(socket));
@@ -254,7 +256,7 @@ long SocketReceive(Handle socket, uint8_t* destination, size_t room, int& error)
 
 void SocketWaitWritable(Handle socket, int timeoutMs)
 {
-    (void)Select(Sock(socket), true, timeoutMs);
+    (void)Select(Sock(socket), true, timeoutMs); // a wait: the next write tells
 }
 
 WaitResult SocketWait(Handle socket, int timeoutMs)

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kIdentifyTimeoutMs = 1000;
 constexpr int kFieldsBeforeFirmware = 3;
-constexpr const char* kIdentityQuery = "*idn?";
 constexpr const char* kNotConnectedText = "VX620x is not connected.";
 constexpr const char* kNoPortText = "The port cannot be opened.";
 constexpr const char* kPortInUseText = "The port is in use by another program.";

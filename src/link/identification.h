@@ -8,6 +8,8 @@
 
 // The maker's name in the first field of the instrument's identity.
 inline constexpr const char* kMakerName = "ZORVI";
+// The identity query, asked by Identify and by the resynchronisation of a link.
+inline constexpr const char* kIdentityQuery = "*idn?";
 // Serial number shown when none is known.
 inline constexpr const char* kNoSerialNumber = "--------";
 // Baud rates tried, in this order, when probing a port.

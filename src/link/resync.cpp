@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* kIdentityQuery = "*idn?";
 constexpr int kAttempts = 3;
 constexpr size_t kChunk = 1024;
 

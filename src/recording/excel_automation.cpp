@@ -54,7 +54,7 @@ ExcelAutomation::ExcelAutomation(IUserPrompt& prompt)
 
 ExcelAutomation::~ExcelAutomation()
 {
-    (void)Close();
+    (void)Close(); // a destructor has no one to tell
 }
 
 void ExcelAutomation::Probe()

@@ -78,10 +78,6 @@ public:
     // Reads the file from its start. Problem() then says, in the operator's words, what was wrong.
     ResultReadEnd Read(const std::string& path, const RunHandler& onRun, const RowHandler& onRow);
 
-    [[nodiscard]] ResultKind Kind() const { return m_kind; }
-    // The text file's separator and decimal mark, as found ('\0': no row told the mark).
-    [[nodiscard]] char Separator() const { return m_separator; }
-    [[nodiscard]] char DecimalMark() const { return m_decimal; }
     // Every run met so far, oldest first, with its rows counted.
     [[nodiscard]] const std::vector<ResultRun>& Runs() const { return m_runs; }
     [[nodiscard]] const std::string& Problem() const { return m_problem; }

@@ -161,7 +161,8 @@ bool ExcelAutomation::CreateWorkbook(const std::string& candidate)
         m_partialLock.Release();
         return false;
     }
-    // The mark that lets a later capture carry over every sheet of this workbook.
+    // The mark that lets a later capture carry over every sheet of this workbook; without it (no
+    // memory) the rows are still whole, a later capture only writes beside the workbook.
     (void)workbook_set_custom_property_string(
         m_workbook, CWorkbookReader::kOwnerProperty, CWorkbookReader::kOwnerValue);
     return true;
@@ -238,6 +239,7 @@ bool ExcelAutomation::RestoreJournals(const std::string& requested)
             Problem = InUseText(source);
             return false;
         }
+        // A bad journal row ends the copy; the rest is kept.
         (void)CWorkbookJournal::ForEachRow(source, [&](const JournalRow& row) {
             written = WriteRow(row);
             restored += written && !row.Header ? 1 : 0;
@@ -286,7 +288,7 @@ bool ExcelAutomation::ContinueOnNewSheet(bool repeatHeader, int& row)
 void ExcelAutomation::Discard()
 {
     if (m_workbook != nullptr)
-        (void)workbook_close(m_workbook);
+        (void)workbook_close(m_workbook); // abandoned either way
     m_workbook = nullptr;
     m_sheet = nullptr;
     m_formats.clear();

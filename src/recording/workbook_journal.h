@@ -40,7 +40,6 @@ public:
     [[nodiscard]] bool Append(const JournalRow& row);
     // Closes the journal; `remove` deletes it (its workbook is complete).
     void Close(bool remove);
-    bool IsOpen() const { return m_fd >= 0; }
     const std::string& Name() const { return m_name; }
 
 private:

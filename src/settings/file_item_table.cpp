@@ -58,11 +58,20 @@ namespace {
 
     using K = Kind;
 
+    std::vector<ItemRow> Joined(std::initializer_list<std::vector<ItemRow>> parts)
+    {
+        std::vector<ItemRow> rows;
+        for (const std::vector<ItemRow>& part : parts)
+            rows.insert(rows.end(), part.begin(), part.end());
+        return rows;
+    }
+
 } // namespace
 
-const std::vector<ItemRow>& GeneralRows()
+// The file's version and model, the MUX switches and the front range with its zero adjustment.
+static std::vector<ItemRow> FileHeadAndRangeRows()
 {
-    static const std::vector<ItemRow> rows = {
+    return {
         General("FILE_VER", "CFileVer", { K::FileVer }, [](const Where&) { return Refs { &FileVersion }; }),
         General("MODEL", "CFileModel", { K::Int }, [](const Where& w) { return Refs { &w.Data.ModelCode }; }),
         General("MUX_ON", "CFileMux", { K::Flag }, [](const Where& w) { return Refs { &w.Data.MuxOn }; }),
@@ -85,6 +94,13 @@ const std::vector<ItemRow>& GeneralRows()
             [](const Where& w) {
                 return Refs { &Front(w).LpZeroAdjOn[El(w)], &Front(w).LpZeroAdjValue[El(w)] };
             }),
+    };
+}
+
+// The front's measurement functions, comparator, BIN and error outputs.
+static std::vector<ItemRow> FrontFunctionRows()
+{
+    return {
         General("SPEED", "CFileSpeed", { K::Int }, [](const Where& w) { return Refs { &Front(w).Speed }; }),
         General(
             "SELF_CALB", "CFileSelfCalb", { K::Flag }, [](const Where& w) { return Refs { &w.Data.Front.SelfCalb }; }),
@@ -142,6 +158,13 @@ const std::vector<ItemRow>& GeneralRows()
             [](const Where& w) { return Refs { &Front(w).PureResistance }; }),
         General("CURRENT_ERROR_MODE", "CFileCurrentErrorMode", { K::Flag },
             [](const Where& w) { return Refs { &w.Data.Front.CurrentErrorMode }; }),
+    };
+}
+
+// The MUX settings that hold for every channel.
+static std::vector<ItemRow> MuxGeneralRows()
+{
+    return {
         General("MUX_MEAS_METHOD", "CFileMuxMeasMethod", { K::Int },
             [](const Where& w) { return Refs { &w.Data.MuxMeasMethod }; }),
         General("MUX_SCAN_METHOD", "CFileMuxScanMethod", { K::Int },
@@ -159,12 +182,19 @@ const std::vector<ItemRow>& GeneralRows()
                 return Refs { &w.Data.MuxBeep[El(w)].Tone, &w.Data.MuxBeep[El(w)].Count };
             }),
     };
+}
+
+const std::vector<ItemRow>& GeneralRows()
+{
+    // In file order.
+    static const std::vector<ItemRow> rows = Joined({ FileHeadAndRangeRows(), FrontFunctionRows(), MuxGeneralRows() });
     return rows;
 }
 
-const std::vector<ItemRow>& ChannelRows()
+// A channel's pin assignment, range and zero adjustment.
+static std::vector<ItemRow> ChannelRangeRows()
 {
-    static const std::vector<ItemRow> rows = {
+    return {
         Channel("MUX_PIN", "CFileMuxPin", { K::Flag, K::Text10, K::Int, K::Int, K::Int, K::Int, K::Flag },
             [](const Where& w) {
                 MuxPinSet& p = Pin(w);
@@ -189,6 +219,13 @@ const std::vector<ItemRow>& ChannelRows()
             [](const Where& w) {
                 return Refs { &Cond(w).LpZeroAdjOn[El(w)], &Cond(w).LpZeroAdjValue[El(w)] };
             }),
+    };
+}
+
+// A channel's measurement functions and comparator.
+static std::vector<ItemRow> ChannelFunctionRows()
+{
+    return {
         Channel("MUX_SPEED", "CFileMuxSpeed", { K::Int }, [](const Where& w) { return Refs { &Cond(w).Speed }; }),
         Channel("MUX_OVC", "CFileMuxOvc", { K::Flag }, [](const Where& w) { return Refs { &Cond(w).Ovc }; }),
         Channel("MUX_AUTO_HOLD", "CFileMuxAutoHold", { K::Flag },
@@ -228,6 +265,13 @@ const std::vector<ItemRow>& ChannelRows()
             }),
         Channel("MUX_PURE_RESISTANCE", "CFileMuxPureResistance", { K::Flag },
             [](const Where& w) { return Refs { &Cond(w).PureResistance }; }),
+    };
+}
+
+// A channel's temperature-correction (A-TC) measurement.
+static std::vector<ItemRow> ChannelAtcRows()
+{
+    return {
         Channel("MUX_ATC_TC", "CFileMuxAtcTC", { K::Flag, K::DoubleF, K::Int },
             [](const Where& w) {
                 return Refs { &Cond(w).AtcOn, &Cond(w).AtcT0, &Cond(w).AtcAlpha };
@@ -267,6 +311,12 @@ const std::vector<ItemRow>& ChannelRows()
         Channel("MUX_ATC_100M_HI", "CFileMuxAtcFastRes", { K::Flag },
             [](const Where& w) { return Refs { &Cond(w).AtcHighAccuracy100M }; }),
     };
+}
+
+const std::vector<ItemRow>& ChannelRows()
+{
+    // In file order.
+    static const std::vector<ItemRow> rows = Joined({ ChannelRangeRows(), ChannelFunctionRows(), ChannelAtcRows() });
     return rows;
 }
 

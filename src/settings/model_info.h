@@ -14,6 +14,9 @@ inline constexpr int32_t kModelVx6207_03 = 12;
 inline constexpr int32_t kModelVx6207A_1 = 144;
 inline constexpr int32_t kModelVx6207A_2 = 160;
 inline constexpr int32_t kModelVx6208 = 2048;
+// The model "--simulate" starts without a name, in the application and the command-line tool: the
+// MUX model, which exercises every part of the program.
+inline constexpr const char* kDefaultSimulatedModel = "VX6207-02";
 
 // One row of the model table.
 struct ModelInfo {

@@ -19,8 +19,8 @@ void CLineRecorder::Record(const std::string& line)
     if (m_file == nullptr)
         return;
     (void)std::fwrite(line.data(), 1, line.size(), m_file); // a full disk only loses transcript lines
-    (void)std::fputc('\n', m_file);
-    (void)std::fflush(m_file);
+    (void)std::fputc('\n', m_file); // as above
+    (void)std::fflush(m_file); // as above
 }
 
 std::vector<std::string> CLineRecorder::Lines() const

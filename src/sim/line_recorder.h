@@ -14,7 +14,6 @@ public:
     CLineRecorder(const CLineRecorder&) = delete;
     CLineRecorder& operator=(const CLineRecorder&) = delete;
 
-    [[nodiscard]] bool TranscriptOpen() const { return m_file != nullptr; }
     void Record(const std::string& line);
     [[nodiscard]] std::vector<std::string> Lines() const;
     void Clear();

@@ -112,7 +112,7 @@ int ListenLoopback(uint16_t port, uint16_t& bound)
     if (fd == INVALID_SOCKET)
         return -1;
     u_long nonBlocking = 1;
-    (void)ioctlsocket(fd, FIONBIO, &nonBlocking);
+    (void)ioctlsocket(fd, FIONBIO, &nonBlocking); // cannot fail on a valid socket
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -133,9 +133,9 @@ int AcceptClient(int listening)
     if (client == INVALID_SOCKET)
         return -1;
     u_long nonBlocking = 1;
-    (void)ioctlsocket(client, FIONBIO, &nonBlocking);
+    (void)ioctlsocket(client, FIONBIO, &nonBlocking); // cannot fail on a valid socket
     const BOOL on = TRUE;
-    (void)setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    (void)setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on); // latency only
     return static_cast<int>(client);
 }
 
@@ -159,7 +159,7 @@ int ConnectTcp(const std::string& host, uint16_t port, int timeoutMs, const SimI
         if (fd == INVALID_SOCKET)
             continue;
         u_long nonBlocking = 1;
-        (void)ioctlsocket(fd, FIONBIO, &nonBlocking);
+        (void)ioctlsocket(fd, FIONBIO, &nonBlocking); // cannot fail on a valid socket
         bool connected = ::connect(fd, address->ai_addr, static_cast<int>(address->ai_addrlen)) == 0;
         if (!connected && WSAGetLastError() == WSAEWOULDBLOCK
             && WaitFor(static_cast<int>(fd), kSimOut, timeoutMs, io) > 0) {

@@ -80,9 +80,8 @@ CListCtrlEx::CListCtrlEx(QWidget* parent)
 
 CListCtrlEx::~CListCtrlEx() = default;
 
-void CListCtrlEx::Init(QObject* notifyWindow, int controlId)
+void CListCtrlEx::Init(int controlId)
 {
-    m_parentWnd = notifyWindow;
     m_logic.Init(controlId);
 }
 

@@ -24,7 +24,7 @@ public:
     explicit CListCtrlEx(QWidget* parent = nullptr);
     ~CListCtrlEx() override;
 
-    void Init(QObject* notifyWindow, int controlId);
+    void Init(int controlId);
     int InsertColumn(int index, const QString& heading, int format, int width, int subItem, uint8_t editKind);
     void ClearColumns();
     [[nodiscard]] bool AddComboItems(int row, int column, const QString& listText);
@@ -43,11 +43,9 @@ public:
     CListCtrlLogic& Logic() { return m_logic; }
     const CListCtrlLogic& Logic() const { return m_logic; }
     QWidget* Editor() const { return m_editor; }
-    int EditorKind() const { return m_editorKind; }
     bool EditorClosed() const { return m_editorClosed; }
     int CurRow() const { return m_logic.CurRow; }
     int CurCol() const { return m_logic.CurCol; }
-    QObject* ParentWnd() const { return m_parentWnd; }
 
 signals:
     void ListExButton(int row, int column); // WM_LISTEX_BUTTON, posted
@@ -80,7 +78,6 @@ private:
     void DestroyEditor();
 
     CListCtrlLogic m_logic;
-    QPointer<QObject> m_parentWnd;
     QPointer<QWidget> m_editor;
     int m_editorKind = 0;
     bool m_editorClosed = true;

@@ -72,7 +72,6 @@ signals:
 
 private:
     void BuildPlot();
-    void ShowPlotMenu(const QPoint& position);
     void RedrawPlot();
     void RedrawMap();
     void ScheduleRefresh();

@@ -258,7 +258,7 @@ bool CMeasSetDlg::ApplyToApplication()
 
 void CMeasSetDlg::OnSend()
 {
-    (void)SendSettings(true);
+    (void)SendSettings(true); // a failure is told; the dialog stays
 }
 
 void CMeasSetDlg::OnClose()

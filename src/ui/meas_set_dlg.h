@@ -66,7 +66,6 @@ private:
     void ReadRadio();
     void SwitchPage();
     [[nodiscard]] bool CollectPages();
-    void ReportShownPageError();
     void ShowPage(bool mux);
     void TakeRecord(const MeasSetData& record);
     void CommitEditors();

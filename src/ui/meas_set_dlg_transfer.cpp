@@ -134,6 +134,7 @@ void CMeasSetDlg::OnSaveToPanel()
     ReadRadio();
     if (!CollectPages())
         return;
+    // A cancel or a failure (told) leaves the dialog as it was.
     (void)SaveToPanel(this, m_dialogs, m_link, m_prompt, m_model, m_muxSelected != 0,
         [this] { return SendSettings(true); }); // the panel keeps what the instrument holds: send first
 }

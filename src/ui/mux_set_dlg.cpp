@@ -61,7 +61,7 @@ void CMuxSetDlg::Build()
                     OnCopy();
                 } else { // never shown: it offers the item choice and takes nothing from it
                     CLumpSetDlg items(m_logic.Model(), this);
-                    (void)m_runner->Run(items);
+                    (void)m_runner->Run(items); // its answer changes nothing
                 }
             });
         else

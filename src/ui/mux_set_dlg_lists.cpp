@@ -32,7 +32,7 @@ void CMuxSetDlg::BuildLists()
     for (int row = 0; row < kMuxChannels; ++row) {
         for (const auto& [column, choices] : kFixedChoices)
             (void)m_stepList->AddComboItems(row, column, choices); // fixed lists within the limits
-        (void)m_stepList->AddComboItems(row, kScInst, QString::fromStdString(inst));
+        (void)m_stepList->AddComboItems(row, kScInst, QString::fromStdString(inst)); // every row exists
         connect(RowCheck(m_stepList, row), &QCheckBox::clicked, this, [this, row](bool on) {
             m_logic.CheckStepRow(row, on);
             Refresh();
@@ -58,8 +58,8 @@ void CMuxSetDlg::RefreshStepList()
     if (view.TermChoices != m_termList) {
         m_termList = view.TermChoices;
         for (int row = 0; row < kMuxChannels; ++row) {
-            (void)m_stepList->AddComboItems(row, kScTermA, QString::fromStdString(m_termList));
-            (void)m_stepList->AddComboItems(row, kScTermB, QString::fromStdString(m_termList));
+            (void)m_stepList->AddComboItems(row, kScTermA, QString::fromStdString(m_termList)); // every row exists
+            (void)m_stepList->AddComboItems(row, kScTermB, QString::fromStdString(m_termList)); // every row exists
         }
     }
     for (int row = 0; row < kMuxChannels; ++row) {
@@ -67,6 +67,7 @@ void CMuxSetDlg::RefreshStepList()
         // The Range choices follow the channel's low power, precision and the method.
         if (step.RangeChoices != m_rangeLists[static_cast<size_t>(row)]) {
             m_rangeLists[static_cast<size_t>(row)] = step.RangeChoices;
+            // Every row exists.
             (void)m_stepList->AddComboItems(row, kScRange, QString::fromStdString(step.RangeChoices));
         }
         QCheckBox* check = RowCheck(m_stepList, row);

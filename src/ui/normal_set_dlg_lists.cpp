@@ -25,7 +25,7 @@ void CNormalSetDlg::BuildLists()
         kBinRows);
     m_binList->SetRowCount(kBinRows);
     for (int row = 0; row < kBinRows; ++row) {
-        (void)m_binList->AddComboItems(row, 2, "ABS;REF%;");
+        (void)m_binList->AddComboItems(row, 2, "ABS;REF%;"); // every row exists
         connect(RowCheck(m_binList, row), &QCheckBox::clicked, this,
             [this, row](bool on) { OnRowChecked(kFcBinList, row, on); });
     }

@@ -123,7 +123,7 @@ CListCtrlEx* MakePageList(QWidget* page, int id, std::initializer_list<PageListC
 {
     auto* list = new CListCtrlEx(page);
     list->setObjectName(ControlName(id));
-    list->Init(page, id);
+    list->Init(id);
     int index = 0;
     int width = 2;
     // A column is at least as wide as its heading, in the pages' font, so no heading is cut.

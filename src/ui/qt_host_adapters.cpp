@@ -96,7 +96,7 @@ void CQtUserPrompt::ShowMessage(const std::string& text)
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
             grid->columnCount());
     }
-    (void)box.exec();
+    (void)box.exec(); // only OK: nothing to read back
 }
 
 bool CQtUserPrompt::AskYesNo(const std::string& text)

@@ -77,9 +77,12 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     product->setObjectName(ControlName(1172));
     auto* version = new QLabel(UiText("Version %1").arg(kVersionString), this);
     version->setObjectName(ControlName(1036));
+    auto* licence = new QLabel(UiText(kLicenceLine), this);
+    licence->setObjectName(QStringLiteral("licence"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(product);
     layout->addWidget(version);
+    layout->addWidget(licence);
     layout->addWidget(AddOkCancel(this, false));
     SetChildFonts(this, UiFont(kControlPoints));
     product->setFont(UiFont(kProductPoints));

@@ -23,9 +23,6 @@ public:
     CTextDlg(const QString& title, const QString& text, QWidget* parent = nullptr);
 };
 
-// The window message the message window's Stop button stands for.
-inline constexpr int kMessStopMessage = 0x0400 + 227;
-
 // "VX6207App message": a modeless text window, with a Stop button when the caller asks for one.
 // It serves as the progress window of long transfers.
 class CMessDlg final : public QDialog, public IProgressWindow {
@@ -43,7 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
-    // The Stop button (message 1251 to the owner). The window stays open; its owner decides.
+    // The Stop button. The window stays open; its owner decides.
     void StopRequested();
 
 private:
@@ -60,6 +57,8 @@ public:
 };
 
 inline constexpr const char* kVersionString = "1.0.0.6";
+// The program links QCustomPlot (GPL 3 or later) and is passed on under the same terms.
+inline constexpr const char* kLicenceLine = "Licensed under the GNU General Public License, version 3 or later";
 
 // "Model Setting": the model the application works with.
 class CModelSetDlg final : public QDialog {

@@ -65,6 +65,7 @@ CVxSampleDlg::CVxSampleDlg(CSettingData config, MeasSetData& data, CInstrumentLi
     // A radio button reads every control into the members.
     for (QButtonGroup* group : { m_methods, m_targets })
         connect(
+            // A bad field is told and kept.
             group, &QButtonGroup::idClicked, this, [this] { (void)ReadControls(); }, direct);
 }
 
@@ -83,7 +84,7 @@ void CVxSampleDlg::Open(const MainWindowOptions& options, IPortSource& ports)
     // the operator finds the files to edit from the first run on. A failure tells itself.
     const bool firstStart = !std::filesystem::exists(m_config.IniPath());
     if (firstStart)
-        (void)m_config.Save(m_prompt);
+        (void)m_config.Save(m_prompt); // a failure tells itself
     if (options.ModelForRun != 0 && options.ModelForRun != m_config.ModelCode) {
         m_configuredModel = m_config.ModelCode;
         m_runModel = options.ModelForRun;
@@ -104,7 +105,7 @@ void CVxSampleDlg::Open(const MainWindowOptions& options, IPortSource& ports)
     ShowLiveView(m_config.LiveView != 0);
     ApplyStartupSettings(options);
     if (firstStart && m_configuredModel < 0 && !std::filesystem::exists(m_config.AutosavePath()))
-        (void)SaveStartupSettings(m_config, m_data, m_prompt);
+        (void)SaveStartupSettings(m_config, m_data, m_prompt); // a failure tells itself
     SetModelState(m_config.ModelCode);
     m_controller->BuildStepList();
     ShowMembers();
@@ -132,7 +133,7 @@ void CVxSampleDlg::Teardown()
     QDeadlineTimer deadline(kTeardownStopMs);
     while (!m_controller->Stop() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, kTeardownStopSliceMs);
-    (void)ReadControls();
+    (void)ReadControls(); // what is valid is kept; closing goes on
     m_config.FileDir = FolderOfPath(m_controller->FilePath);
     m_config.FileExtension = ExtensionOfPath(m_controller->FilePath);
     m_config.LogInterval = static_cast<int32_t>(m_controller->IntervalSec * 10.0 + 1e-9);

@@ -117,13 +117,13 @@ void CVxSampleDlg::BuildStepList(bool muxOn, const StepTexts& names)
         list.SetRowCount(static_cast<int>(kMaxSteps));
         list.ResetColours();
         for (int row = 0; row < static_cast<int>(kMaxSteps); ++row) {
-            (void)list.SetCellText(row, 0, QString::number(row + 1));
-            (void)list.SetCellText(row, 1, QString::fromStdString(names[static_cast<size_t>(row)]));
-            (void)list.SetCellText(row, 2, QStringLiteral("--------"));
-            (void)list.SetCellText(row, 3, QStringLiteral("---"));
-            (void)list.SetCellText(row, 4, QStringLiteral("----"));
+            (void)list.SetCellText(row, 0, QString::number(row + 1)); // rows 0 to kMaxSteps-1 exist
+            (void)list.SetCellText(row, 1, QString::fromStdString(names[static_cast<size_t>(row)])); // the row exists
+            (void)list.SetCellText(row, 2, QStringLiteral("--------")); // the row exists
+            (void)list.SetCellText(row, 3, QStringLiteral("---")); // the row exists
+            (void)list.SetCellText(row, 4, QStringLiteral("----")); // the row exists
             for (int column = 0; column < static_cast<int>(kStepHeadings.size()); ++column)
-                (void)list.SetBackColour(row, column, kWhiteCell);
+                (void)list.SetBackColour(row, column, kWhiteCell); // the cell exists
         }
     }
     // A whole number of 19-pixel rows in view, plus the frame.
@@ -143,10 +143,10 @@ void CVxSampleDlg::SetStepRow(
         m_valueChannel = row + 1;
         ShowValueInUnit();
     }
-    (void)m_stepList->SetCellText(row, 2, QString::fromStdString(value));
-    (void)m_stepList->SetCellText(row, 3, QString::fromStdString(comp));
-    (void)m_stepList->SetCellText(row, 4, QString::fromStdString(judge));
-    (void)m_stepList->SetBackColour(row, 4, judgeColour);
+    (void)m_stepList->SetCellText(row, 2, QString::fromStdString(value)); // row checked above
+    (void)m_stepList->SetCellText(row, 3, QString::fromStdString(comp)); // row checked above
+    (void)m_stepList->SetCellText(row, 4, QString::fromStdString(judge)); // row checked above
+    (void)m_stepList->SetBackColour(row, 4, judgeColour); // row checked above
     m_stepList->viewport()->update();
 }
 

@@ -93,7 +93,7 @@ QWidget* CVxSampleDlg::BuildResultsGroup()
     AddLabel(1053, "Channel Results", group);
     m_stepList = new CListCtrlEx(group);
     m_stepList->setObjectName(ControlName(1048));
-    m_stepList->Init(this, 1048);
+    m_stepList->Init(1048);
     m_stepList->SetReadOnly(true);
     m_stepList->verticalHeader()->setVisible(false);
     m_stepList->setMinimumHeight(kListMinimumHeight); // the list scrolls; the window may be short

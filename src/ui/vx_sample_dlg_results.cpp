@@ -22,7 +22,7 @@ void CVxSampleDlg::OnOpenResults()
     if (!m_dialogs.ChooseFile(this, false, UiText("Result files (*.csv *.txt *.xlsx);;All files (*)"), {},
             QString::fromStdString(m_controller->FilePath), chosen))
         return;
-    (void)OpenResults(chosen.toStdString(), true);
+    (void)OpenResults(chosen.toStdString(), true); // a failure tells its reason
 }
 
 bool CVxSampleDlg::OpenResults(const std::string& path, bool chooseRun)

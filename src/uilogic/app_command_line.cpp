@@ -6,7 +6,6 @@ namespace {
 
 constexpr const char* kSimulateOption = "--simulate";
 constexpr const char* kViewOption = "--view";
-constexpr const char* kDefaultSimulatedModel = "VX6207-02";
 
 } // namespace
 

@@ -106,7 +106,7 @@ void CFrontPageLogic::EditText(int control, const std::string& text)
 
 void CFrontPageLogic::LeaveEdit(int control)
 {
-    (void)control;
+    (void)control; // every control of the page is handled alike
     if (!m_edit.ReadTexts()) {
         m_prompt.ShowMessage(ErrorText);
         return;

@@ -70,7 +70,9 @@ bool CMuxPageLogic::CheckChannel(MeasCondition& c, int channel)
     const auto item = [&](int control, const std::string& text) { fail(control, 0, 0, text); };
     (void)CheckConditionNumbers(c, item); // failures are recorded through item
     if (HasAtc(m_model))
+        // Its errors are collected by `item`.
         (void)CheckAtcNumbers(m_model, c, [&](int, const std::string& text) { item(kMcAtcSettings, text); });
+    // Its errors are collected by `item`.
     (void)CheckLimits(c, { kMcStepList, channel, kScUpper }, { kMcStepList, channel, kScLower },
         [&](const LimitPlace& at, const std::string& text) { fail(at.Control, at.Row, at.Column, text); });
     return ok; // every failure is recorded through fail

@@ -62,7 +62,7 @@ void CMuxPageLogic::EditText(int control, const std::string& text)
 
 void CMuxPageLogic::LeaveEdit(int control)
 {
-    (void)control;
+    (void)control; // every control of the page is handled alike
     if (!m_edit.ReadTexts()) {
         m_prompt.ShowMessage(ErrorText);
         return;

@@ -134,7 +134,6 @@ private:
     void SelectStep(int step, bool store);
     void FillStepList();
     void FillStepRow(int row);
-    void FillRangeCell();
     void ShowDetails();
     void PushChecks();
     [[nodiscard]] bool ExchangeStep();

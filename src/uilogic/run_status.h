@@ -21,8 +21,6 @@ public:
     void SetReconnecting(std::string text) { m_reconnecting = std::move(text); }
     void Stopped(int64_t nowMs);
 
-    [[nodiscard]] EPhase Phase() const { return m_phase; }
-    [[nodiscard]] int64_t Rows() const { return m_rows; }
     [[nodiscard]] std::string StateText() const;
     [[nodiscard]] std::string RowsText() const;
     [[nodiscard]] std::string ElapsedText(int64_t nowMs) const;

@@ -45,13 +45,13 @@ public:
     ~CGatedThread() override
     {
         Gate.Set();
-        (void)WaitForEnd(5000);
+        (void)WaitForEnd(5000); // teardown
     }
 
 protected:
     void ThreadMain() override
     {
-        (void)Gate.Wait(CManualResetEvent::kInfinite);
+        (void)Gate.Wait(CManualResetEvent::kInfinite); // no time-out
         Ran = true;
     }
 };

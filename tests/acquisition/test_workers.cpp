@@ -112,7 +112,7 @@ public:
         Worker->RequestStop();
         Events.StartEvent.Set();
         Events.AckEvent.Set();
-        (void)Worker->WaitForEnd(20000);
+        (void)Worker->WaitForEnd(20000); // teardown
     }
     bool Start()
     {

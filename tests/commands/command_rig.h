@@ -78,7 +78,7 @@ struct SSimRig {
     {
         auto init = CreateCommand(CommandNo::kInit, Link, Prompt, &data);
         const bool ok = init->SendSetting();
-        (void)Lines();
+        (void)Lines(); // drained, not checked
         Sim.ClearReceivedLines();
         return ok;
     }
@@ -105,7 +105,7 @@ struct SSimRig {
             other.Interface = InterfaceKind::Lan;
             other.IpAddress = 0x7F000001;
             other.TcpPort = Sim.TcpPort();
-            (void)(other.Open() && Fence(other));
+            (void)(other.Open() && Fence(other)); // a fence: only the wait matters
         }
         std::vector<std::string> lines = Sim.ReceivedLines();
         lines.erase(std::remove(lines.begin(), lines.end(), kFence), lines.end());

@@ -85,6 +85,83 @@ inline MeasSetData MakeFrontRecord(int32_t model, bool lowPower = false)
     return data;
 }
 
+// Channel k's A-TC conditions in a MUX record.
+inline void FillMuxAtc(MeasCondition& c, int k)
+{
+    c.AtcOn = k % 2;
+    c.AtcAutoRange = 0;
+    c.AtcMeasCurrLow = 1;
+    c.AtcAvgOn = 0;
+    c.AtcOvc = 0;
+    c.AtcHighAccuracy100M = 1;
+    c.AtcContactCheck = 0;
+    c.AtcContactImprove = 1;
+    c.AtcPureResistance = 0;
+    c.AtcDelayOn = 1;
+    c.AtcUnit = 1;
+    c.AtcTermA = 1 + k % 10;
+    c.AtcTermB = 2 + k % 9;
+    c.AtcRange = k % 13;
+    c.AtcSpeed = 3;
+    c.AtcAvgCount = 50;
+    c.AtcDelayTime = 123;
+    c.AtcT0 = 21.5;
+    c.AtcAlpha = 3000 + k;
+    c.AtcK = 230.5;
+    c.AtcTcr = 4000 - k;
+    c.AtcT1 = 24.5;
+    c.AtcR1 = 0.02 * k;
+}
+
+// Channel k's conditions in a MUX record: every item a function of k, the ranges from `lowestRange`.
+inline void FillMuxCondition(MeasCondition& c, int32_t model, int k, int lowestRange)
+{
+    const bool extended = ExtendedRangeModel(model);
+    c.AutoRange = k % 2;
+    c.Range = lowestRange + k % 5;
+    c.Speed = k % 4;
+    c.MeasCurrLow = k % 3 == 0 ? 1 : 0;
+    c.Ovc = 1;
+    c.HighAccuracy100M = k % 7 == 0 ? 1 : 0;
+    c.ContactCheck = k % 2;
+    c.ContactImprove = 1;
+    if (HasLowPower(model)) {
+        c.LowPower = k % 6 == 0 ? 1 : 0;
+        c.LoPowerRange = 1 + k % 3;
+        c.LpContactCheck = 1;
+    }
+    c.PureResistance = extended && c.LowPower == 0 && k % 4 == 1 ? 1 : 0;
+    for (size_t j = 0; j < 11; ++j) {
+        const bool on = (j + static_cast<size_t>(k)) % 3 == 0 && static_cast<int>(j) < ZeroAdjustRangeCount(model);
+        (c.LowPower != 0 ? c.LpZeroAdjOn : c.ZeroAdjOn)[j] = on ? 1 : 0;
+        (c.LowPower != 0 ? c.LpZeroAdjValue : c.ZeroAdjValue)[j] = on ? k * 100 - static_cast<int32_t>(j) : 0;
+    }
+    c.AvgOn = 1;
+    c.AvgCount = 2 + k;
+    c.DelayOn = 1;
+    c.DelayTime = static_cast<int16_t>(k * 11);
+    c.CompOn = c.AutoRange == 0 ? 1 : 0;
+    c.CompMode = k % 3 == 0 ? 1 : 0;
+    c.CompRefCh1 = k % 5 == 0 ? 1 : 0;
+    c.CompUpper = c.CompMode != 0 ? 7'000'000'000'000LL + k : 5'000'000'000LL * k;
+    c.CompLower = c.CompMode != 0 ? 99'000 : 1'000'000'000LL * k;
+    c.PassCondition = k % 6;
+    c.DeltaTOn = c.CompOn == 0 && k % 3 == 1 ? 1 : 0;
+    c.DtT1 = -5.5 + k;
+    c.DtR1 = 1.25e-3 * k;
+    c.DtK = -120.5 + k;
+    c.TcOn = c.DeltaTOn == 0 ? 1 : 0;
+    c.TcT0 = 10.5 + k;
+    c.TcAlpha = -5000 + k;
+    c.ScalingOn = 1;
+    c.ScalingA = 0.0005 * k * k; // covers several decades
+    c.ScalingB = -1.5 * k;
+    c.ScalingUnitKind = k % 3;
+    c.ScalingUnitText = k % 3 == 2 ? "kV" : "";
+    if (HasAtc(model))
+        FillMuxAtc(c, k);
+}
+
 // A MUX record in the given method; only the tables of that method differ from the defaults.
 inline MeasSetData MakeMuxRecord(int32_t model, int32_t method)
 {
@@ -115,73 +192,7 @@ inline MeasSetData MakeMuxRecord(int32_t model, int32_t method)
         pin.TermA = 1 + k % terminals;
         pin.TermB = 1 + (k * 7) % terminals;
         pin.Inst = k % 5 == 0 ? 1 : 0;
-        MeasCondition& c = channels[static_cast<size_t>(k - 1)];
-        c.AutoRange = k % 2;
-        c.Range = lowestRange + k % 5;
-        c.Speed = k % 4;
-        c.MeasCurrLow = k % 3 == 0 ? 1 : 0;
-        c.Ovc = 1;
-        c.HighAccuracy100M = k % 7 == 0 ? 1 : 0;
-        c.ContactCheck = k % 2;
-        c.ContactImprove = 1;
-        if (HasLowPower(model)) {
-            c.LowPower = k % 6 == 0 ? 1 : 0;
-            c.LoPowerRange = 1 + k % 3;
-            c.LpContactCheck = 1;
-        }
-        c.PureResistance = extended && c.LowPower == 0 && k % 4 == 1 ? 1 : 0;
-        for (size_t j = 0; j < 11; ++j) {
-            const bool on = (j + static_cast<size_t>(k)) % 3 == 0 && static_cast<int>(j) < ZeroAdjustRangeCount(model);
-            (c.LowPower != 0 ? c.LpZeroAdjOn : c.ZeroAdjOn)[j] = on ? 1 : 0;
-            (c.LowPower != 0 ? c.LpZeroAdjValue : c.ZeroAdjValue)[j] = on ? k * 100 - static_cast<int32_t>(j) : 0;
-        }
-        c.AvgOn = 1;
-        c.AvgCount = 2 + k;
-        c.DelayOn = 1;
-        c.DelayTime = static_cast<int16_t>(k * 11);
-        c.CompOn = c.AutoRange == 0 ? 1 : 0;
-        c.CompMode = k % 3 == 0 ? 1 : 0;
-        c.CompRefCh1 = k % 5 == 0 ? 1 : 0;
-        c.CompUpper = c.CompMode != 0 ? 7'000'000'000'000LL + k : 5'000'000'000LL * k;
-        c.CompLower = c.CompMode != 0 ? 99'000 : 1'000'000'000LL * k;
-        c.PassCondition = k % 6;
-        c.DeltaTOn = c.CompOn == 0 && k % 3 == 1 ? 1 : 0;
-        c.DtT1 = -5.5 + k;
-        c.DtR1 = 1.25e-3 * k;
-        c.DtK = -120.5 + k;
-        c.TcOn = c.DeltaTOn == 0 ? 1 : 0;
-        c.TcT0 = 10.5 + k;
-        c.TcAlpha = -5000 + k;
-        c.ScalingOn = 1;
-        c.ScalingA = 0.0005 * k * k; // covers several decades
-        c.ScalingB = -1.5 * k;
-        c.ScalingUnitKind = k % 3;
-        c.ScalingUnitText = k % 3 == 2 ? "kV" : "";
-        if (HasAtc(model)) {
-            c.AtcOn = k % 2;
-            c.AtcAutoRange = 0;
-            c.AtcMeasCurrLow = 1;
-            c.AtcAvgOn = 0;
-            c.AtcOvc = 0;
-            c.AtcHighAccuracy100M = 1;
-            c.AtcContactCheck = 0;
-            c.AtcContactImprove = 1;
-            c.AtcPureResistance = 0;
-            c.AtcDelayOn = 1;
-            c.AtcUnit = 1;
-            c.AtcTermA = 1 + k % 10;
-            c.AtcTermB = 2 + k % 9;
-            c.AtcRange = k % 13;
-            c.AtcSpeed = 3;
-            c.AtcAvgCount = 50;
-            c.AtcDelayTime = 123;
-            c.AtcT0 = 21.5;
-            c.AtcAlpha = 3000 + k;
-            c.AtcK = 230.5;
-            c.AtcTcr = 4000 - k;
-            c.AtcT1 = 24.5;
-            c.AtcR1 = 0.02 * k;
-        }
+        FillMuxCondition(channels[static_cast<size_t>(k - 1)], model, k, lowestRange);
     }
     return data;
 }

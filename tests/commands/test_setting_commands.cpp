@@ -190,83 +190,85 @@ struct SLineCase {
     std::vector<std::string> Lines;
 };
 
+// A change to the default record and the exact lines its command sends.
+const SLineCase kEdgeCases[] = {
+    { "VX6207", "normal range 0 keeps its blanks", [](MeasSetData& d) { d.Front.Cond.Range = 0; }, 7,
+        { "RESistance:RANGe   10.0E-3" } },
+    { "VX6207A-1", "extended range 0", [](MeasSetData& d) { d.Front.Cond.Range = 0; }, 7,
+        { "RESistance:RANGe   1000.0E-6" } },
+    { "VX6207", "low-power range 1", [](MeasSetData& d) { d.Front.Cond.LoPowerRange = 1; }, 9,
+        { "RESistance:LP:RANGe   10.0" } },
+    { "VX6207", "low-power zero adjustment",
+        [](MeasSetData& d) {
+            d.Front.Cond.LowPower = 1;
+            d.Front.Cond.LpZeroAdjOn = { 1, 0, 1, 0 };
+            d.Front.Cond.LpZeroAdjValue = { -5, 9, 42, 0 };
+        },
+        12, { ":ADJust:SET 0,-5", ":ADJust:SET 1,2147483647", ":ADJust:SET 2,42", ":ADJust:SET 3,2147483647" } },
+    { "VX6207", "REF% comparator",
+        [](MeasSetData& d) {
+            d.Front.Cond.CompOn = 1;
+            d.Front.Cond.CompMode = 1;
+            d.Front.Cond.CompUpper = 1'000'000'000;
+            d.Front.Cond.CompLower = 5'000;
+        },
+        19,
+        { ":CALCulate:LIMit:STATe 1", ":CALCulate:LIMit:MODE REFERENCE", ":CALCulate:LIMit:REFerence 1.000000e+00",
+            ":CALCulate:LIMit:PERCent 5.000000e+00" } },
+    { "VX6207", "ABS comparator",
+        [](MeasSetData& d) {
+            d.Front.Cond.CompUpper = 2'000'000'000;
+            d.Front.Cond.CompLower = 500'000;
+        },
+        19,
+        { ":CALCulate:LIMit:STATe 0", ":CALCulate:LIMit:MODE ABSOLUTE", ":CALCulate:LIMit:UPPer 2.000000e+00",
+            ":CALCulate:LIMit:LOWer 5.000000e-04" } },
+    { "VX6207", "user delay of 15 ms",
+        [](MeasSetData& d) {
+            d.Front.Cond.DelayOn = 1;
+            d.Front.Cond.DelayTime = 15;
+        },
+        21, { ":TRIGger:DELay:AUTO 0", ":TRIGger:DELay 0.015000" } },
+    { "VX6207", "user scaling unit",
+        [](MeasSetData& d) {
+            d.Front.Cond.ScalingUnitKind = 2;
+            d.Front.Cond.ScalingUnitText = "mV";
+        },
+        24,
+        { ":CALCulate:SCALing:STATe 0", ":CALCulate:SCALing:PARameterA 1.000000e+00",
+            ":CALCulate:SCALing:PARameterB 0.000000e+00", ":CALCulate:SCALing:UNIT \"mV\"" } },
+    { "VX6208", "offset compensation on the VX6208", [](MeasSetData& d) { d.Front.Cond.Ovc = 1; }, 14,
+        { "RESistance:AOVC 1" } },
+    { "VX6207A-2", "offset compensation elsewhere", [](MeasSetData& d) { d.Front.Cond.Ovc = 1; }, 14,
+        { "RESistance:OVC 1" } },
+    { "VX6207", "temperature correction",
+        [](MeasSetData& d) {
+            d.Front.Cond.TcT0 = 25.5;
+            d.Front.Cond.TcAlpha = -4000;
+        },
+        22, { ":CALCulate:TCORrect:STATe 0", ":CALCulate:TCORrect:PARameter 25.50,-4000" } },
+    { "VX6207", "temperature-rise conversion", [](MeasSetData& d) { d.Front.Cond.DtR1 = 0.5; }, 23,
+        { ":CALCulate:TCONversion:DELTa:STATe 0",
+            ":CALCulate:TCONversion:DELTa:PARameter 5.000000e-01,23.00,235.00" } },
+    { "VX6207", "beeper events",
+        [](MeasSetData& d) {
+            d.Front.Beep[0] = { 1, 0 };
+            d.Front.Beep[4] = { 3, 5 };
+        },
+        5,
+        { ":CALCulate:LIMit:BEEPer HI,1,0", ":CALCulate:LIMit:BEEPer IN,0,2", ":CALCulate:LIMit:BEEPer LO,0,2",
+            ":CALCulate:LIMit:BEEPer PASS,0,2", ":CALCulate:LIMit:BEEPer FAIL,3,5" } },
+    { "VX6207", "low measurement current", [](MeasSetData& d) { d.Front.Cond.MeasCurrLow = 1; }, 15,
+        { "RESistance:CURRent LOW" } },
+    { "VX6207A-1", "over-range error output", [](MeasSetData& d) { d.Front.OverRangeError = 1; }, 28,
+        { ":SENSe:RESistance:ERRor:OVER ERROR" } },
+    { "VX6207", "current error mode", [](MeasSetData& d) { d.Front.CurrentErrorMode = 1; }, 27,
+        { ":SENSe:RESistance:ERRor:CURRentcheck OVER" } },
+};
+
 TEST(SettingCommandLines, EdgeCasesSendExactlyTheseLines)
 {
-    const std::vector<SLineCase> cases {
-        { "VX6207", "normal range 0 keeps its blanks", [](MeasSetData& d) { d.Front.Cond.Range = 0; }, 7,
-            { "RESistance:RANGe   10.0E-3" } },
-        { "VX6207A-1", "extended range 0", [](MeasSetData& d) { d.Front.Cond.Range = 0; }, 7,
-            { "RESistance:RANGe   1000.0E-6" } },
-        { "VX6207", "low-power range 1", [](MeasSetData& d) { d.Front.Cond.LoPowerRange = 1; }, 9,
-            { "RESistance:LP:RANGe   10.0" } },
-        { "VX6207", "low-power zero adjustment",
-            [](MeasSetData& d) {
-                d.Front.Cond.LowPower = 1;
-                d.Front.Cond.LpZeroAdjOn = { 1, 0, 1, 0 };
-                d.Front.Cond.LpZeroAdjValue = { -5, 9, 42, 0 };
-            },
-            12, { ":ADJust:SET 0,-5", ":ADJust:SET 1,2147483647", ":ADJust:SET 2,42", ":ADJust:SET 3,2147483647" } },
-        { "VX6207", "REF% comparator",
-            [](MeasSetData& d) {
-                d.Front.Cond.CompOn = 1;
-                d.Front.Cond.CompMode = 1;
-                d.Front.Cond.CompUpper = 1'000'000'000;
-                d.Front.Cond.CompLower = 5'000;
-            },
-            19,
-            { ":CALCulate:LIMit:STATe 1", ":CALCulate:LIMit:MODE REFERENCE", ":CALCulate:LIMit:REFerence 1.000000e+00",
-                ":CALCulate:LIMit:PERCent 5.000000e+00" } },
-        { "VX6207", "ABS comparator",
-            [](MeasSetData& d) {
-                d.Front.Cond.CompUpper = 2'000'000'000;
-                d.Front.Cond.CompLower = 500'000;
-            },
-            19,
-            { ":CALCulate:LIMit:STATe 0", ":CALCulate:LIMit:MODE ABSOLUTE", ":CALCulate:LIMit:UPPer 2.000000e+00",
-                ":CALCulate:LIMit:LOWer 5.000000e-04" } },
-        { "VX6207", "user delay of 15 ms",
-            [](MeasSetData& d) {
-                d.Front.Cond.DelayOn = 1;
-                d.Front.Cond.DelayTime = 15;
-            },
-            21, { ":TRIGger:DELay:AUTO 0", ":TRIGger:DELay 0.015000" } },
-        { "VX6207", "user scaling unit",
-            [](MeasSetData& d) {
-                d.Front.Cond.ScalingUnitKind = 2;
-                d.Front.Cond.ScalingUnitText = "mV";
-            },
-            24,
-            { ":CALCulate:SCALing:STATe 0", ":CALCulate:SCALing:PARameterA 1.000000e+00",
-                ":CALCulate:SCALing:PARameterB 0.000000e+00", ":CALCulate:SCALing:UNIT \"mV\"" } },
-        { "VX6208", "offset compensation on the VX6208", [](MeasSetData& d) { d.Front.Cond.Ovc = 1; }, 14,
-            { "RESistance:AOVC 1" } },
-        { "VX6207A-2", "offset compensation elsewhere", [](MeasSetData& d) { d.Front.Cond.Ovc = 1; }, 14,
-            { "RESistance:OVC 1" } },
-        { "VX6207", "temperature correction",
-            [](MeasSetData& d) {
-                d.Front.Cond.TcT0 = 25.5;
-                d.Front.Cond.TcAlpha = -4000;
-            },
-            22, { ":CALCulate:TCORrect:STATe 0", ":CALCulate:TCORrect:PARameter 25.50,-4000" } },
-        { "VX6207", "temperature-rise conversion", [](MeasSetData& d) { d.Front.Cond.DtR1 = 0.5; }, 23,
-            { ":CALCulate:TCONversion:DELTa:STATe 0",
-                ":CALCulate:TCONversion:DELTa:PARameter 5.000000e-01,23.00,235.00" } },
-        { "VX6207", "beeper events",
-            [](MeasSetData& d) {
-                d.Front.Beep[0] = { 1, 0 };
-                d.Front.Beep[4] = { 3, 5 };
-            },
-            5,
-            { ":CALCulate:LIMit:BEEPer HI,1,0", ":CALCulate:LIMit:BEEPer IN,0,2", ":CALCulate:LIMit:BEEPer LO,0,2",
-                ":CALCulate:LIMit:BEEPer PASS,0,2", ":CALCulate:LIMit:BEEPer FAIL,3,5" } },
-        { "VX6207", "low measurement current", [](MeasSetData& d) { d.Front.Cond.MeasCurrLow = 1; }, 15,
-            { "RESistance:CURRent LOW" } },
-        { "VX6207A-1", "over-range error output", [](MeasSetData& d) { d.Front.OverRangeError = 1; }, 28,
-            { ":SENSe:RESistance:ERRor:OVER ERROR" } },
-        { "VX6207", "current error mode", [](MeasSetData& d) { d.Front.CurrentErrorMode = 1; }, 27,
-            { ":SENSe:RESistance:ERRor:CURRentcheck OVER" } },
-    };
-    for (const SLineCase& c : cases) {
+    for (const SLineCase& c : kEdgeCases) {
         SSimRig rig(c.Model);
         ASSERT_TRUE(rig.Started);
         MeasSetData data = DefaultRecord(0);

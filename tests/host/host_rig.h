@@ -71,7 +71,7 @@ public:
     }
     void Post(NotifyMessage message) override
     {
-        const int kind = message.Msg;
+        const size_t kind = message.Payload.index();
         m_host.Post(std::move(message));
         {
             std::lock_guard lock(m_mutex);
@@ -82,8 +82,9 @@ public:
     void Send(NotifyMessage message) override { m_host.Send(std::move(message)); }
 
     // True once a message of the kind has been posted; false when limitMs passed first.
-    bool WaitForPosted(int kind, int limitMs = 10000)
+    template <typename T> bool WaitForPosted(int limitMs = 10000)
     {
+        const size_t kind = MeasPayload(T {}).index();
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return m_posted[kind] > 0; });
     }
@@ -92,7 +93,7 @@ private:
     CHeadlessHost& m_host;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::map<int, int> m_posted;
+    std::map<size_t, int> m_posted;
 };
 
 class CHostRig {
@@ -126,8 +127,8 @@ public:
     ~CHostRig()
     {
         if (Controller->WorkerExists()) {
-            (void)Controller->Stop();
-            (void)RunUntilIdle(10000);
+            (void)Controller->Stop(); // teardown
+            (void)RunUntilIdle(10000); // teardown
         }
         Controller.reset();
         std::error_code error;

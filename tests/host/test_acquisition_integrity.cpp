@@ -65,7 +65,7 @@ TEST(AcquisitionIntegrity, AScanCutShortRecordsTheUnreachedChannelsAsNotMeasured
     rig.Sim.SetChannelResistance(1, 2.0); // the next scan fails at its first channel and stops
     rig.Controller->Capture();
     ASSERT_TRUE(rig.RunUntilRows(2));
-    (void)rig.Controller->Stop();
+    (void)rig.Controller->Stop(); // retried through the end message
     ASSERT_TRUE(rig.RunUntilIdle());
     const std::vector<std::string> rows = rig.DataRows();
     ASSERT_EQ(rows.size(), 2U);

@@ -148,7 +148,7 @@ TEST(FrontAcquisition, StopWhileAResultAwaitsItsAcknowledgementIsRetriedAndKeeps
     rig.Controller->Count = 50;
     ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
     // Nobody serves the loop: the worker posts its first result and waits for the acknowledgement.
-    ASSERT_TRUE(rig.Window.WaitForPosted(WM_MEAS_RESULT));
+    ASSERT_TRUE(rig.Window.WaitForPosted<MeasResultMsg>());
     EXPECT_FALSE(rig.Controller->Stop());
     EXPECT_TRUE(rig.Controller->WorkerExists());
     ASSERT_TRUE(rig.RunUntilIdle());
@@ -196,7 +196,7 @@ TEST(FrontAcquisition, CaptureHoldsTheWorkerUntilItsTimerAndRecordsTheValueShown
     // Released, the worker refreshes the display again.
     const size_t fetches = rig.CountReceived(":FETCh?");
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.CountReceived(":FETCh?") > fetches; }, 10000));
-    (void)rig.Controller->Stop();
+    (void)rig.Controller->Stop(); // retried through the end message
     ASSERT_TRUE(rig.RunUntilIdle());
     const std::vector<std::string> lines = rig.FileLines();
     ASSERT_EQ(lines.size(), 2U);

@@ -122,7 +122,7 @@ TEST(LateReplies, ALateReadingIsNeverTakenForTheTriggerInput)
     // Until well after the late reply: the resynchronisation and a few more polls of the input.
     ASSERT_TRUE(rig.Host.Pump(
         [&] { return rig.CountReceived("*idn?") >= 2 && rig.CountReceived(":FETCh? LIMit") >= 6; }, 30000));
-    (void)rig.Controller->Stop();
+    (void)rig.Controller->Stop(); // retried through the end message
     ASSERT_TRUE(rig.RunUntilIdle());
     EXPECT_TRUE(rig.Sink.Recorded.empty());
     EXPECT_EQ(rig.DataRows().size(), 0U);

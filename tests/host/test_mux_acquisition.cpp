@@ -16,7 +16,7 @@ TEST(MuxAcquisition, AutoScanOnCaptureRecordsOneRowPerScan)
         rig.Controller->Capture();
         ASSERT_TRUE(rig.RunUntilRows(scans));
     }
-    (void)rig.Controller->Stop();
+    (void)rig.Controller->Stop(); // retried through the end message
     ASSERT_TRUE(rig.RunUntilIdle());
     const std::vector<std::string> lines = rig.FileLines();
     ASSERT_EQ(lines.size(), 3U);
@@ -53,7 +53,7 @@ TEST(MuxAcquisition, StepScanMeasuresOneChannelPerCaptureAndClearsBeforeTheFirst
     EXPECT_EQ(rig.CountReceived(":FETCH? LIMJdge,5"), 1U);
     EXPECT_EQ(rig.CountReceived(":FETCH? LIMJdge,9"), 1U);
     EXPECT_EQ(rig.Sink.Scrolled.back(), 8);
-    (void)rig.Controller->Stop();
+    (void)rig.Controller->Stop(); // retried through the end message
     ASSERT_TRUE(rig.RunUntilIdle());
     const std::vector<std::string> lines = rig.FileLines();
     ASSERT_EQ(lines.size(), 2U);
@@ -159,7 +159,7 @@ TEST(MuxAcquisition, ExternalTriggerScanRecordsOneRowPerTrigger)
         rig.Sim.FireTrigger();
         ASSERT_TRUE(rig.RunUntilRows(fired));
     }
-    (void)rig.Controller->Stop();
+    (void)rig.Controller->Stop(); // retried through the end message
     ASSERT_TRUE(rig.RunUntilIdle());
     EXPECT_EQ(rig.CountReceived("TRIGGER:SOURCE EXT"), 1U);
     EXPECT_EQ(rig.Sink.Recorded, (std::vector<int> { 0, 1 }));

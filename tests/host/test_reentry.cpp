@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kMarker = WM_USER + 500;
+constexpr int kMarker = 500;
 
 // Records every text; while the first "Failed to save data." is shown, it serves the message
 // loop as a message box would, while another thread keeps posting worker messages.
@@ -31,7 +31,7 @@ public:
                      result, MeasIntervalMsg {}, result, MeasEndMsg {}, NotifyMessage::Host(kMarker) })
                 m_host.Post(std::move(message));
         });
-        (void)m_host.Pump([this] { return MarkerSeen; }, 20000);
+        (void)m_host.Pump([this] { return MarkerSeen; }, 20000); // the test checks the marker
         worker.join();
     }
     bool AskYesNo(const std::string&) override { return true; }
@@ -61,7 +61,7 @@ TEST(WindowReentry, AWriteFailureIsToldOnceWhileMessagesKeepComing)
             = std::make_unique<CMeasController>(rig.Config, rig.Data, rig.Link, prompt, rig.Sink, rig.Host, rig.Host);
         rig.Host.SetHandlers(
             [&](const NotifyMessage& message) {
-                if (message.Msg == kMarker)
+                if (const auto* marker = message.As<HostMsg>(); marker != nullptr && marker->Id == kMarker)
                     prompt.MarkerSeen = true;
                 else
                     rig.Controller->HandleMessage(message);

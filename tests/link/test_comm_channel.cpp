@@ -12,7 +12,7 @@ size_t WaitForCount(CCommChannel& channel)
         size_t count = 0;
         if (channel.GetReceivedCount(count) && count > 0)
             return count;
-        (void)channel.WaitForInput(10);
+        (void)channel.WaitForInput(10); // polled again
     }
     return 0;
 }
@@ -100,7 +100,7 @@ TEST(CommChannelLan, ResetByPeerClosesTheChannelAndRecordsTheError)
     LanPeer lan;
     TestResetClose(lan.Peer);
     lan.Peer = -1;
-    (void)lan.Channel.WaitForInput(2000);
+    (void)lan.Channel.WaitForInput(2000); // the close is what is awaited
     size_t count = 0;
     EXPECT_FALSE(lan.Channel.GetReceivedCount(count));
 #ifdef _WIN32
@@ -122,7 +122,7 @@ TEST(CommChannelLan, OrderlyCloseByPeerEndsTheChannel)
     LanPeer lan;
     TestClose(lan.Peer);
     lan.Peer = -1;
-    (void)lan.Channel.WaitForInput(2000);
+    (void)lan.Channel.WaitForInput(2000); // the close is what is awaited
     size_t count = 0;
     EXPECT_FALSE(lan.Channel.GetReceivedCount(count));
     EXPECT_EQ(lan.Channel.Mode(), ChannelMode::None);

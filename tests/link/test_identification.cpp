@@ -24,7 +24,7 @@ struct IdnPeer {
         const int fd = Listener.Accept();
         Peer = std::thread([this, fd, reply] {
             Received = ReadFor(fd, 3000, "*idn?\r\n");
-            (void)WriteAll(fd, reply + "\r\n");
+            (void)WriteAll(fd, reply + "\r\n"); // the test checks what the link read
             (void)ReadFor(fd, 10000); // until the link closes: the reply is read on an open connection
             TestClose(fd);
         });

@@ -104,7 +104,7 @@ TEST_P(LinkTest, ReplySplitAcrossChunksIsJoinedAndEachChunkRestartsTheTimeOut)
                 return;
             sent += chunk;
         }
-        (void)WriteAll(m_peerFd, "\r\n");
+        (void)WriteAll(m_peerFd, "\r\n"); // the test checks what the link read
     });
     bool timedOut = true;
     const std::string reply = m_link.ReceiveReply(timedOut, kTimeoutMs);
@@ -168,8 +168,8 @@ TEST_P(LinkTest, QueryContainsReportsWhetherTheReplyHoldsTheText)
         { "front", "FRONT", false }, { "ON", nullptr, false } };
     for (const Case& c : cases) {
         std::thread peer([fd = m_peerFd, reply = std::string(c.Reply)] {
-            (void)ReadFor(fd, 2000, "\n");
-            (void)WriteAll(fd, reply + "\r\n");
+            (void)ReadFor(fd, 2000, "\n"); // answered either way
+            (void)WriteAll(fd, reply + "\r\n"); // the test checks what the link read
         });
         bool found = !c.Found;
         EXPECT_TRUE(m_link.QueryContains(":SYST:HEAD", found, c.Expected, true)) << c.Reply;
@@ -196,6 +196,7 @@ TEST_P(LinkTest, BadInputNeverOverflowsOrHangs)
     // A 10,000-byte line arrives whole.
     SendAndExpect("q2");
     const std::string longLine(10000, '7');
+    // The test checks what the link read.
     std::thread writer([fd = m_peerFd, &longLine] { (void)WriteAll(fd, longLine + "\r\n"); });
     EXPECT_EQ(m_link.ReceiveReply(timedOut, 1000), longLine);
     writer.join();

@@ -113,7 +113,7 @@ TEST(LinkFaults, ACommandGoesOutWhileThePeerStreamsReadings)
         // Readings without end, as from a meter left measuring continuously, until the command arrives.
         std::string received;
         while (!stop && !commandSeen.IsSet() && WriteWhenWritable(fd, "+1.23456E-03\r\n", stop)) {
-            (void)ReadSome(fd, received, 0);
+            (void)ReadSome(fd, received, 0); // draining only
             if (received.find("*idn?") != std::string::npos)
                 commandSeen.Set();
         }
@@ -200,7 +200,7 @@ TEST_P(WrongPeer, IdentificationFailsWithTheCause)
             if (!ReadSome(fd, received, 10))
                 break;
             if (received.size() > before)
-                (void)WriteAll(fd, answer(received.substr(before)));
+                (void)WriteAll(fd, answer(received.substr(before))); // the test checks what the link read
         }
     });
     CInstrumentLink link;

@@ -46,7 +46,7 @@ TEST(Resync, ALateReplyIsDiscardedAndTheNextRequestGetsItsOwnAnswer)
         ASSERT_TRUE(OpenTo(link, sim)) << c.Name;
         ASSERT_TRUE(link.SendCommand(":FETCh?")) << c.Name;
         bool timedOut = false;
-        (void)link.ReceiveReply(timedOut, 100);
+        (void)link.ReceiveReply(timedOut, 100); // the reply is made to go missing
         ASSERT_TRUE(timedOut) << c.Name;
         EXPECT_TRUE(link.OutOfStep) << c.Name;
         int roundTripMs = -1;

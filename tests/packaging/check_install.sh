@@ -24,6 +24,7 @@ cmake --install "$build" --prefix "$work/usr" --strip >/dev/null
 for f in "${files[@]}"; do
     [ -s "$work/usr/$f" ] || fail "not installed: $f"
 done
+grep -q '^License: GPL-3+$' "$work/usr/share/doc/vx6207app/copyright" || fail "the copyright file does not name GPL-3+"
 desktop-file-validate "$work/usr/share/applications/$id.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$work/usr/share/metainfo/$id.metainfo.xml" >/dev/null || fail "metainfo"
 man=$work/usr/share/man/man1

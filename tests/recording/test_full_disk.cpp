@@ -30,20 +30,20 @@ const FullDisk kDisks[] = {
             reason = "cannot mount a tmpfs here";
             return false;
         },
-        [](const std::string& folder) { (void)::umount(folder.c_str()); } },
+        [](const std::string& folder) { (void)::umount(folder.c_str()); } }, // teardown
     { "file size limit of 3000 bytes",
         [](const std::string&, std::string&) {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit {};
-            (void)::getrlimit(RLIMIT_FSIZE, &limit);
+            (void)::getrlimit(RLIMIT_FSIZE, &limit); // cannot fail for RLIMIT_FSIZE
             limit.rlim_cur = 3000;
             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
         },
         [](const std::string&) {
             rlimit limit {};
-            (void)::getrlimit(RLIMIT_FSIZE, &limit);
+            (void)::getrlimit(RLIMIT_FSIZE, &limit); // cannot fail for RLIMIT_FSIZE
             limit.rlim_cur = limit.rlim_max;
-            (void)::setrlimit(RLIMIT_FSIZE, &limit);
+            (void)::setrlimit(RLIMIT_FSIZE, &limit); // teardown
         } },
 };
 
@@ -73,7 +73,7 @@ TEST(FullDisk, ATextFileKeepsOnlyWholeRows)
             for (; ok && recorded < 100000; ++recorded)
                 ok = recorder.Record(recorded, steps.Values, steps.Comps, steps.Judges, steps.Names, "", "23.5");
             EXPECT_FALSE(ok) << "the disk never filled";
-            (void)recorder.Finish();
+            (void)recorder.Finish(); // the disk is full: expected to fail
         }
         const std::string text = ReadAll(mountPoint + "/full.csv");
         disk.Undo(mountPoint);

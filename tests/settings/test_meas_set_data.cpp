@@ -44,89 +44,94 @@ TEST(MeasSetData, DefaultsFollowTheModelAndPassValidation)
     EXPECT_EQ(data.MuxBeep[3].Count, 2);
 }
 
+namespace {
+
+// One change to the default front conditions of a model, and whether they still validate.
+struct FrontRuleCase {
+    const char* What;
+    int32_t Model;
+    std::function<void(FrontSetData&)> Change;
+    bool Valid;
+};
+const FrontRuleCase kFrontRuleCases[] = {
+    { "auto range with comparator", 8, [](FrontSetData& f) { f.Cond.CompOn = 1; }, false },
+    { "comparator without auto range", 8,
+        [](FrontSetData& f) {
+            f.Cond.CompOn = 1;
+            f.Cond.AutoRange = 0;
+        },
+        true },
+    { "delta T with statistics", 8,
+        [](FrontSetData& f) {
+            f.Cond.DeltaTOn = 1;
+            f.Statistics = 1;
+        },
+        false },
+    { "range 12 extended", 144, [](FrontSetData& f) { f.Cond.Range = 12; }, true },
+    { "range 12 extended accurate", 144,
+        [](FrontSetData& f) {
+            f.Cond.Range = 12;
+            f.Cond.HighAccuracy100M = 1;
+        },
+        false },
+    { "range 11 normal", 8, [](FrontSetData& f) { f.Cond.Range = 11; }, true },
+    { "range 11 normal accurate", 8,
+        [](FrontSetData& f) {
+            f.Cond.Range = 11;
+            f.Cond.HighAccuracy100M = 1;
+        },
+        false },
+    { "low power range 9 on 2048", 2048, [](FrontSetData& f) { f.Cond.LoPowerRange = 9; }, true },
+    { "low power range 9 on 8", 8, [](FrontSetData& f) { f.Cond.LoPowerRange = 9; }, false },
+    { "low power zero 6e6 on 2048", 2048, [](FrontSetData& f) { f.Cond.LpZeroAdjValue[0] = 6000000; }, true },
+    { "low power zero 6e6 on 8", 8, [](FrontSetData& f) { f.Cond.LpZeroAdjValue[0] = 6000000; }, false },
+    { "low power range -1", 8, [](FrontSetData& f) { f.Cond.LoPowerRange = -1; }, true },
+    { "zero adjust beyond the model's ranges", 8, [](FrontSetData& f) { f.Cond.ZeroAdjValue[10] = 60000000; }, true },
+    { "zero adjust too large", 144, [](FrontSetData& f) { f.Cond.ZeroAdjValue[10] = 60000000; }, false },
+    { "delay 9999", 8, [](FrontSetData& f) { f.Cond.DelayTime = 9999; }, true },
+    { "delay 10000", 8, [](FrontSetData& f) { f.Cond.DelayTime = 10000; }, false },
+    { "delay negative", 8, [](FrontSetData& f) { f.Cond.DelayTime = -1; }, false },
+    { "REF% reference 99", 8,
+        [](FrontSetData& f) {
+            f.Cond.CompMode = 1;
+            f.Cond.CompUpper = 99;
+        },
+        false },
+    { "REF% reference 100 below percent", 8,
+        [](FrontSetData& f) {
+            f.Cond.CompMode = 1;
+            f.Cond.CompUpper = 100;
+            f.Cond.CompLower = 99999;
+        },
+        true },
+    { "REF% percent 100000", 8,
+        [](FrontSetData& f) {
+            f.Cond.CompMode = 1;
+            f.Cond.CompUpper = 100;
+            f.Cond.CompLower = 100000;
+        },
+        false },
+    { "ABS upper below lower", 8,
+        [](FrontSetData& f) {
+            f.Cond.CompUpper = 1;
+            f.Cond.CompLower = 2;
+        },
+        false },
+    { "switched-off bin entry upper below lower", 8,
+        [](FrontSetData& f) {
+            f.BinBit[4].Upper = 1;
+            f.BinBit[4].Lower = 2;
+        },
+        false },
+    { "scaling A too small", 8, [](FrontSetData& f) { f.Cond.ScalingA = 1e-4; }, false },
+    { "beep count 6", 8, [](FrontSetData& f) { f.Beep[2].Count = 6; }, false },
+};
+
+} // namespace
+
 TEST(MeasSetData, FrontValidationRules)
 {
-    struct Case {
-        const char* What;
-        int32_t Model;
-        std::function<void(FrontSetData&)> Change;
-        bool Valid;
-    };
-    const Case cases[] = {
-        { "auto range with comparator", 8, [](FrontSetData& f) { f.Cond.CompOn = 1; }, false },
-        { "comparator without auto range", 8,
-            [](FrontSetData& f) {
-                f.Cond.CompOn = 1;
-                f.Cond.AutoRange = 0;
-            },
-            true },
-        { "delta T with statistics", 8,
-            [](FrontSetData& f) {
-                f.Cond.DeltaTOn = 1;
-                f.Statistics = 1;
-            },
-            false },
-        { "range 12 extended", 144, [](FrontSetData& f) { f.Cond.Range = 12; }, true },
-        { "range 12 extended accurate", 144,
-            [](FrontSetData& f) {
-                f.Cond.Range = 12;
-                f.Cond.HighAccuracy100M = 1;
-            },
-            false },
-        { "range 11 normal", 8, [](FrontSetData& f) { f.Cond.Range = 11; }, true },
-        { "range 11 normal accurate", 8,
-            [](FrontSetData& f) {
-                f.Cond.Range = 11;
-                f.Cond.HighAccuracy100M = 1;
-            },
-            false },
-        { "low power range 9 on 2048", 2048, [](FrontSetData& f) { f.Cond.LoPowerRange = 9; }, true },
-        { "low power range 9 on 8", 8, [](FrontSetData& f) { f.Cond.LoPowerRange = 9; }, false },
-        { "low power zero 6e6 on 2048", 2048, [](FrontSetData& f) { f.Cond.LpZeroAdjValue[0] = 6000000; }, true },
-        { "low power zero 6e6 on 8", 8, [](FrontSetData& f) { f.Cond.LpZeroAdjValue[0] = 6000000; }, false },
-        { "low power range -1", 8, [](FrontSetData& f) { f.Cond.LoPowerRange = -1; }, true },
-        { "zero adjust beyond the model's ranges", 8, [](FrontSetData& f) { f.Cond.ZeroAdjValue[10] = 60000000; },
-            true },
-        { "zero adjust too large", 144, [](FrontSetData& f) { f.Cond.ZeroAdjValue[10] = 60000000; }, false },
-        { "delay 9999", 8, [](FrontSetData& f) { f.Cond.DelayTime = 9999; }, true },
-        { "delay 10000", 8, [](FrontSetData& f) { f.Cond.DelayTime = 10000; }, false },
-        { "delay negative", 8, [](FrontSetData& f) { f.Cond.DelayTime = -1; }, false },
-        { "REF% reference 99", 8,
-            [](FrontSetData& f) {
-                f.Cond.CompMode = 1;
-                f.Cond.CompUpper = 99;
-            },
-            false },
-        { "REF% reference 100 below percent", 8,
-            [](FrontSetData& f) {
-                f.Cond.CompMode = 1;
-                f.Cond.CompUpper = 100;
-                f.Cond.CompLower = 99999;
-            },
-            true },
-        { "REF% percent 100000", 8,
-            [](FrontSetData& f) {
-                f.Cond.CompMode = 1;
-                f.Cond.CompUpper = 100;
-                f.Cond.CompLower = 100000;
-            },
-            false },
-        { "ABS upper below lower", 8,
-            [](FrontSetData& f) {
-                f.Cond.CompUpper = 1;
-                f.Cond.CompLower = 2;
-            },
-            false },
-        { "switched-off bin entry upper below lower", 8,
-            [](FrontSetData& f) {
-                f.BinBit[4].Upper = 1;
-                f.BinBit[4].Lower = 2;
-            },
-            false },
-        { "scaling A too small", 8, [](FrontSetData& f) { f.Cond.ScalingA = 1e-4; }, false },
-        { "beep count 6", 8, [](FrontSetData& f) { f.Beep[2].Count = 6; }, false },
-    };
-    for (const Case& c : cases) {
+    for (const FrontRuleCase& c : kFrontRuleCases) {
         FrontSetData front;
         InitFrontSetData(front, c.Model);
         c.Change(front);

@@ -28,12 +28,12 @@ bool MountReadOnlyAround(
         return false;
     if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0
         || ::mount(writable.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-        (void)::umount(folder.c_str());
+        (void)::umount(folder.c_str()); // undoing a half-done setup
         return false;
     }
     undo = [folder, file] {
-        (void)::umount(file.c_str());
-        (void)::umount(folder.c_str());
+        (void)::umount(file.c_str()); // teardown
+        (void)::umount(folder.c_str()); // teardown
     };
     return true;
 }
@@ -41,7 +41,7 @@ bool MountReadOnlyAround(
 struct stat StatOf(const std::string& path)
 {
     struct stat info { };
-    (void)::stat(path.c_str(), &info);
+    (void)::stat(path.c_str(), &info); // a missing file reads as zeros
     return info;
 }
 
@@ -73,7 +73,7 @@ const Surroundings kCases[] = {
         [](const std::string& folder, const std::string& file, std::function<void()>& undo) -> std::string {
             if (::geteuid() != 0) {
                 // Permission bits hold for an unprivileged saver.
-                undo = [folder] { (void)::chmod(folder.c_str(), 0755); };
+                undo = [folder] { (void)::chmod(folder.c_str(), 0755); }; // teardown
                 return ::chmod(folder.c_str(), 0555) == 0 ? "" : "cannot change the folder's mode";
             }
             const std::string writable = folder + "-writable.ini";

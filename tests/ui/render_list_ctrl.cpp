@@ -9,7 +9,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("mux_step_list.png");
     CListCtrlEx list;
-    list.Init(nullptr, 1);
+    list.Init(1);
     const char* headings[] = { "STEP", "CH", "Name", "Range", "Speed", "0ADJ", "Delay", "Average", "Comp", "Upper",
         "Lower", "Judge", "Scaling", "TC", "Meas Curr", "Low Power" };
     const uint8_t kinds[] = { kEditNone, kEditCheck, kEditBox, kEditDropDown, kEditDropDown, kEditCheck, kEditBox,
@@ -23,14 +23,14 @@ int main(int argc, char** argv)
             "100mOhm", "MEDIUM", "ON", "0", "1", "ON", "1.10000", "0.90000", row % 7 == 3 ? "FAIL" : "PASS", "Edit",
             "Edit", "HIGH", "OFF" };
         for (int column = 0; column < 16; ++column)
-            (void)list.SetCellText(row, column, values[column]);
+            (void)list.SetCellText(row, column, values[column]); // the cell exists
     }
     list.ResetColours();
     for (int row = 0; row < 42; ++row) {
         if (row % 7 == 3)
-            (void)list.SetBackColour(row, 11, 2);
+            (void)list.SetBackColour(row, 11, 2); // the cell exists
         if (row % 5 == 4)
-            (void)list.SetBackColour(row, 0, 8);
+            (void)list.SetBackColour(row, 0, 8); // the cell exists
     }
     list.Logic().CurRow = 2;
     list.Logic().CurCol = 3;

@@ -29,7 +29,7 @@ private:
     void MakeList(bool readOnly = false)
     {
         m_list = std::make_unique<CListCtrlEx>();
-        m_list->Init(this, 42);
+        m_list->Init(42);
         const uint8_t kinds[] = { kEditNone, kEditBox, kEditDropDown, kEditButton, kEditCheck };
         const char* headings[] = { "CH", "Name", "Speed", "Detail", "Use" };
         for (int i = 0; i < 5; ++i)

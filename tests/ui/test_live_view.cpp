@@ -86,8 +86,10 @@ void TestLiveView::aMuxScanShowsTheFailingChannelAndEachYield()
     QCOMPARE(view.SelectedChannel(), 2);
     QTest::mouseClick(&map, Qt::LeftButton, {}, map.TileRect(4).center());
 
+    // The README's picture of the main window (docs/; the vx-docs-picture target copies it there).
+    CWindowRig::Shoot(*rig.Window, "main-window-mux-scan.png");
+
     // Start empties the view for the new run.
-    CWindowRig::Shoot(*rig.Window, "main_window_live_view_mux_scan.png");
     rig.Click(1006);
     QVERIFY(rig.WaitIdle());
     view.Refresh();

@@ -301,7 +301,7 @@ void TestMainWindow::aCommandLineSettingsFileIsCheckedAndSent()
         InitMeasSetData(data, kModelVx6207_02);
         data.ModelCode = kModelVx6207_02;
         CSettingData place(folder);
-        (void)SaveStartupSettings(place, data, quiet);
+        (void)SaveStartupSettings(place, data, quiet); // the test checks the file
         const std::string path = folder + "/" + name;
         std::filesystem::rename(place.AutosavePath(), path);
         return path;

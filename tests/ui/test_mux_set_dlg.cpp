@@ -45,7 +45,7 @@ public:
     int Run(QDialog& dialog) override
     {
         dialog.show();
-        (void)QTest::qWaitForWindowExposed(&dialog);
+        (void)QTest::qWaitForWindowExposed(&dialog); // offscreen: exposed at once
         const int result = Answer ? Answer(dialog) : QDialog::Rejected;
         dialog.hide();
         return result;

@@ -169,6 +169,9 @@ void TestSmallDialogs::versionInformation()
     QCOMPARE(dialog.windowTitle(), QString("Version Information"));
     QCOMPARE(Child<QLabel>(dialog, 1172)->text(), QString("VX6207 Sample Software"));
     QCOMPARE(Child<QLabel>(dialog, 1036)->text(), QString("Version 1.0.0.6"));
+    const auto* licence = dialog.findChild<QLabel*>(QStringLiteral("licence"));
+    QVERIFY(licence != nullptr);
+    QCOMPARE(licence->text(), QString("Licensed under the GNU General Public License, version 3 or later"));
     Shoot(dialog, "dialog_version_information.png");
 }
 

@@ -34,93 +34,96 @@ MeasCondition ComparatorChannel(int32_t model)
 
 } // namespace
 
+namespace {
+
+// Pasting chosen items of one channel into another: what is refused and what the target holds then.
+struct PasteCase {
+    const char* Name;
+    int32_t Model;
+    std::array<bool, kPasteItems> Chosen;
+    std::function<void(MeasCondition& from, MeasCondition& to)> Setup;
+    int Channel;
+    const char* Refused;
+    std::function<bool(const MeasCondition& to)> Expect;
+};
+const PasteCase kPasteCases[] = {
+    { "AUTO range refused under an active comparator copies nothing of the range", 10, Items({ kPiRange }),
+        [](MeasCondition& from, MeasCondition& to) {
+            from.Range = 3;
+            from.HighAccuracy100M = 1;
+            to = ComparatorChannel(10);
+        },
+        5, "Range",
+        [](const MeasCondition& to) { return to.AutoRange == 0 && to.Range == 6 && to.HighAccuracy100M == 0; } },
+    { "range and comparator together are both pasted", 10, Items({ kPiRange, kPiComparator }),
+        [](MeasCondition&, MeasCondition& to) { to = ComparatorChannel(10); }, 5, "",
+        [](const MeasCondition& to) { return to.AutoRange == 1 && to.CompOn == 0; } },
+    { "comparator refused over AUTO copies no limits", 10, Items({ kPiComparator }),
+        [](MeasCondition& from, MeasCondition&) { from = ComparatorChannel(10); }, 5, "Comparator",
+        [](const MeasCondition& to) { return to.CompOn == 0 && to.CompUpper == 0 && to.PassCondition == 2; } },
+    { "comparator refused over Delta T", 10, Items({ kPiComparator }),
+        [](MeasCondition& from, MeasCondition& to) {
+            from = ComparatorChannel(10);
+            to.AutoRange = 0;
+            to.DeltaTOn = 1;
+        },
+        5, "Comparator", [](const MeasCondition& to) { return to.CompOn == 0 && to.CompUpper == 0; } },
+    { "CH1 reference into channel 1 takes the limits only", 10, Items({ kPiComparator }),
+        [](MeasCondition& from, MeasCondition& to) {
+            from = ComparatorChannel(10);
+            from.CompMode = 1;
+            from.CompRefCh1 = 1;
+            from.CompLower = 5000;
+            to.AutoRange = 0;
+        },
+        0, "",
+        [](const MeasCondition& to) {
+            return to.CompOn == 0 && to.CompMode == 0 && to.CompRefCh1 == 0 && to.CompUpper == 5000;
+        } },
+    { "OVC alone clears the changed channel's zero-adjust values", 10, Items({ kPiOvc }),
+        [](MeasCondition& from, MeasCondition& to) {
+            from.Ovc = 1;
+            to.ZeroAdjOn[2] = 1;
+            to.ZeroAdjValue[2] = 77;
+        },
+        3, "", [](const MeasCondition& to) { return to.Ovc == 1 && to.ZeroAdjOn[2] == 0 && to.ZeroAdjValue[2] == 0; } },
+    { "OVC with 0ADJ keeps the values just pasted", 10, Items({ kPiOvc, kPiZeroAdj }),
+        [](MeasCondition& from, MeasCondition& to) {
+            from.Ovc = 1;
+            from.ZeroAdjOn[2] = 1;
+            from.ZeroAdjValue[2] = 55;
+            to.ZeroAdjValue[2] = 77;
+        },
+        3, "", [](const MeasCondition& to) { return to.ZeroAdjOn[2] == 1 && to.ZeroAdjValue[2] == 55; } },
+    { "Delta T clears TC, the comparator and A-TC of a VX6208", 2048, Items({ kPiDeltaT }),
+        [](MeasCondition& from, MeasCondition& to) {
+            from.DeltaTOn = 1;
+            to = ComparatorChannel(2048);
+            to.TcOn = 1;
+            to.AtcOn = 1;
+        },
+        3, "",
+        [](const MeasCondition& to) { return to.DeltaTOn == 1 && to.TcOn == 0 && to.CompOn == 0 && to.AtcOn == 0; } },
+    { "A-TC clears Delta T and TC", 2048, Items({ kPiAtc }),
+        [](MeasCondition& from, MeasCondition& to) {
+            from.AtcOn = 1;
+            from.AtcT0 = 25;
+            to.DeltaTOn = 1;
+        },
+        3, "", [](const MeasCondition& to) { return to.AtcOn == 1 && to.AtcT0 == 25 && to.DeltaTOn == 0; } },
+    { "the VX6208 range item leaves low power alone", 2048, Items({ kPiRange }),
+        [](MeasCondition& from, MeasCondition&) {
+            from.LowPower = 1;
+            from.LoPowerRange = 1;
+        },
+        3, "", [](const MeasCondition& to) { return to.LowPower == 0 && to.LoPowerRange == 3; } },
+};
+
+} // namespace
+
 TEST(MuxPaste, ItemsAndRestrictions)
 {
-    struct Case {
-        const char* Name;
-        int32_t Model;
-        std::array<bool, kPasteItems> Chosen;
-        std::function<void(MeasCondition& from, MeasCondition& to)> Setup;
-        int Channel;
-        const char* Refused;
-        std::function<bool(const MeasCondition& to)> Expect;
-    };
-    const Case cases[] = {
-        { "AUTO range refused under an active comparator copies nothing of the range", 10, Items({ kPiRange }),
-            [](MeasCondition& from, MeasCondition& to) {
-                from.Range = 3;
-                from.HighAccuracy100M = 1;
-                to = ComparatorChannel(10);
-            },
-            5, "Range",
-            [](const MeasCondition& to) { return to.AutoRange == 0 && to.Range == 6 && to.HighAccuracy100M == 0; } },
-        { "range and comparator together are both pasted", 10, Items({ kPiRange, kPiComparator }),
-            [](MeasCondition&, MeasCondition& to) { to = ComparatorChannel(10); }, 5, "",
-            [](const MeasCondition& to) { return to.AutoRange == 1 && to.CompOn == 0; } },
-        { "comparator refused over AUTO copies no limits", 10, Items({ kPiComparator }),
-            [](MeasCondition& from, MeasCondition&) { from = ComparatorChannel(10); }, 5, "Comparator",
-            [](const MeasCondition& to) { return to.CompOn == 0 && to.CompUpper == 0 && to.PassCondition == 2; } },
-        { "comparator refused over Delta T", 10, Items({ kPiComparator }),
-            [](MeasCondition& from, MeasCondition& to) {
-                from = ComparatorChannel(10);
-                to.AutoRange = 0;
-                to.DeltaTOn = 1;
-            },
-            5, "Comparator", [](const MeasCondition& to) { return to.CompOn == 0 && to.CompUpper == 0; } },
-        { "CH1 reference into channel 1 takes the limits only", 10, Items({ kPiComparator }),
-            [](MeasCondition& from, MeasCondition& to) {
-                from = ComparatorChannel(10);
-                from.CompMode = 1;
-                from.CompRefCh1 = 1;
-                from.CompLower = 5000;
-                to.AutoRange = 0;
-            },
-            0, "",
-            [](const MeasCondition& to) {
-                return to.CompOn == 0 && to.CompMode == 0 && to.CompRefCh1 == 0 && to.CompUpper == 5000;
-            } },
-        { "OVC alone clears the changed channel's zero-adjust values", 10, Items({ kPiOvc }),
-            [](MeasCondition& from, MeasCondition& to) {
-                from.Ovc = 1;
-                to.ZeroAdjOn[2] = 1;
-                to.ZeroAdjValue[2] = 77;
-            },
-            3, "",
-            [](const MeasCondition& to) { return to.Ovc == 1 && to.ZeroAdjOn[2] == 0 && to.ZeroAdjValue[2] == 0; } },
-        { "OVC with 0ADJ keeps the values just pasted", 10, Items({ kPiOvc, kPiZeroAdj }),
-            [](MeasCondition& from, MeasCondition& to) {
-                from.Ovc = 1;
-                from.ZeroAdjOn[2] = 1;
-                from.ZeroAdjValue[2] = 55;
-                to.ZeroAdjValue[2] = 77;
-            },
-            3, "", [](const MeasCondition& to) { return to.ZeroAdjOn[2] == 1 && to.ZeroAdjValue[2] == 55; } },
-        { "Delta T clears TC, the comparator and A-TC of a VX6208", 2048, Items({ kPiDeltaT }),
-            [](MeasCondition& from, MeasCondition& to) {
-                from.DeltaTOn = 1;
-                to = ComparatorChannel(2048);
-                to.TcOn = 1;
-                to.AtcOn = 1;
-            },
-            3, "",
-            [](const MeasCondition& to) {
-                return to.DeltaTOn == 1 && to.TcOn == 0 && to.CompOn == 0 && to.AtcOn == 0;
-            } },
-        { "A-TC clears Delta T and TC", 2048, Items({ kPiAtc }),
-            [](MeasCondition& from, MeasCondition& to) {
-                from.AtcOn = 1;
-                from.AtcT0 = 25;
-                to.DeltaTOn = 1;
-            },
-            3, "", [](const MeasCondition& to) { return to.AtcOn == 1 && to.AtcT0 == 25 && to.DeltaTOn == 0; } },
-        { "the VX6208 range item leaves low power alone", 2048, Items({ kPiRange }),
-            [](MeasCondition& from, MeasCondition&) {
-                from.LowPower = 1;
-                from.LoPowerRange = 1;
-            },
-            3, "", [](const MeasCondition& to) { return to.LowPower == 0 && to.LoPowerRange == 3; } },
-    };
-    for (const Case& c : cases) {
+    for (const PasteCase& c : kPasteCases) {
         MuxClip clip;
         clip.Items = c.Chosen;
         MeasCondition target;

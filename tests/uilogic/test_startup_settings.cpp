@@ -86,7 +86,7 @@ TEST_F(StartupSettings, EachSourceGivesItsMessagesAndConditions)
         config.ModelCode = c.Configured;
         std::vector<std::string> arguments;
         if (c.What == Given::Autosave || c.What == Given::LineTxt || c.What == Given::LineMissing)
-            (void)WriteSettings("MeasSetData.ini", c.Configured, 2);
+            (void)WriteSettings("MeasSetData.ini", c.Configured, 2); // the case checks the outcome
         if (c.What == Given::LineFile || c.What == Given::NoModel)
             arguments.push_back(WriteSettings("mine.vxf", c.Configured, 3));
         if (c.What == Given::LineFileOtherModel)
