@@ -35,9 +35,10 @@ bool IsQuoted(const std::string& field)
     return field.size() >= 2 && field.front() == '"' && field.back() == '"' && field.find('"', 1) == field.size() - 1;
 }
 
-// Joins the placeholder-separated fields with the chosen separator. A field that holds the
-// separator itself (a value with a decimal comma between commas, "LINK LOST" between blanks) is
-// quoted as CSV readers expect, inner quotes doubled; a field already quoted stays as it is.
+// Joins the placeholder-separated fields with the chosen separator. A field that holds a comma or
+// semicolon separator itself (a value with a decimal comma between commas) is quoted as CSV
+// readers expect, inner quotes doubled, and so is the gap row's "LINK LOST" between blanks; other
+// blanks and TABs are never quoted, and a field already quoted stays as it is.
 std::string JoinFields(const std::string& line, char separator)
 {
     std::string joined;
@@ -46,7 +47,8 @@ std::string JoinFields(const std::string& line, char separator)
     for (;;) {
         const size_t end = line.find(kPlaceholder, start);
         const std::string field = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const bool quote = field.find(separator) != std::string::npos && !IsQuoted(field);
+        const bool quotable = separator == ',' || separator == ';' || field == kLinkLostValue;
+        const bool quote = quotable && field.find(separator) != std::string::npos && !IsQuoted(field);
         if (quote) {
             joined += '"';
             for (const char c : field)

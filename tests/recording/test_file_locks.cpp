@@ -146,7 +146,8 @@ TEST(FileLocks, AWorkbookIsOneFileWhateverNameOrKindOfCaptureReachesIt)
         EXPECT_TRUE(std::filesystem::is_symlink(folder / "soft.xlsx"));
         EXPECT_EQ(std::filesystem::hard_link_count(book), 2U);
         EXPECT_EQ(ReadAll(folder / "hard.xlsx"), ReadAll(book));
-        if (firstKind.Workbook)
+        if (firstKind.Workbook) {
             EXPECT_NE(ReadAll(book).find("xl/worksheets"), std::string::npos);
+        }
     }
 }

@@ -119,14 +119,14 @@ TEST(FileManager, OnlyAWholeFileWithEveryLineAsKeyAndValuesPassesTheCheck)
     const Case cases[] = {
         { "as saved", whole, "" },
         { "lines in another order", "\r\n" + whole.substr(whole.find("\r\n") + 2) + "FILE_VER,3\r\n", "" },
-        { "cut at a line boundary", cut(100), "the file is incomplete: it has no \"DT,4\" line" },
+        { "cut at a line boundary", cut(100), "the file is incomplete: it has no \"MUX_COMP,0,0\" line" },
         { "a zero-adjust element lost", without("0ADJ,3,0,0"), "the file is incomplete: it has no \"0ADJ,3\" line" },
-        { "a channel line lost", without("MUX_RANGE,1,41,10"),
+        { "a channel line lost", without("MUX_RANGE,1,41,11"),
             "the file is incomplete: it has no \"MUX_RANGE,1,41\" line" },
         { "an A-TC line lost", without("MUX_ATC_100M_HI,0,7,0"),
             "the file is incomplete: it has no \"MUX_ATC_100M_HI,0,7\" line" },
         { "a line without a comma", "SPEED3\r\n" + whole, "line 1: not a KEY,values line" },
-        { "text after the layout", whole + "XYZ\r\n", "line 2926: not a KEY,values line" },
+        { "text after the layout", whole + "XYZ\r\n", "line 4188: not a KEY,values line" },
     };
     for (const Case& c : cases) {
         CFileManager manager(prompt);
