@@ -99,6 +99,13 @@ inline constexpr const char* kFrontChannelName = "FRONT";
 // Whether a judgement fails the part: HI/LO of the comparator, FAIL of a MUX channel.
 [[nodiscard]] bool IsFailingJudgement(const std::string& judgement, bool channelJudgement);
 
+// Whether a row holds a channel judgement: neither empty (a file without the column) nor the dashes
+// of a list that has none (a single MUX channel).
+[[nodiscard]] inline bool IsChannelJudgement(const std::string& judgement)
+{
+    return judgement.find_first_not_of('-') != std::string::npos;
+}
+
 // Calls reading(name, value, judgement, channelJudgement) for each reading of a recorded row:
 // position 0 alone unless the MUX scans, then each position its own channel.
 template <typename Reading>
@@ -110,7 +117,7 @@ void ForEachRowReading(const StepArrays& steps, int stepCount, bool muxOn, bool 
         // A MUX channel is judged by its channel judgement where the row has one; a file recorded
         // without that column still has the comparator's, and live rows follow the same rule.
         const std::string& channelJudgement = steps.Judges[position];
-        if (muxOn && !channelJudgement.empty())
+        if (muxOn && IsChannelJudgement(channelJudgement))
             reading(steps.Names[position], steps.Values[position], channelJudgement, true);
         else
             reading(muxOn ? steps.Names[position] : std::string(kFrontChannelName), steps.Values[position],

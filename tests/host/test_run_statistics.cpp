@@ -142,6 +142,7 @@ TEST(RunStatistics, AMuxRowWithoutItsChannelJudgementIsJudgedByTheComparator)
         { "HI", "", 0, 1, 0 },
         { "LO", "", 0, 1, 0 },
         { "", "", 0, 0, 1 },
+        { "HI", "---", 0, 1, 0 }, // the dashes of a list without channel judgements are none
         { "IN", "FAIL", 0, 1, 0 }, // the channel judgement, where there is one, decides
         { "HI", "PASS", 1, 0, 0 },
     };
