@@ -151,3 +151,21 @@ TEST(FileLocks, AWorkbookIsOneFileWhateverNameOrKindOfCaptureReachesIt)
         }
     }
 }
+
+TEST(FileLocks, ATextCaptureMeetsAWorkbookCaptureOfANewWorkbook)
+{
+    // No workbook there yet, so no file of that name to lock: its partial file tells.
+    CTempFolder folder;
+    const std::string book = folder / "new.xlsx";
+    CSettingData config = ConfigWith(true, false, false, false, false, false);
+    CRecordingPrompt prompt;
+    auto first = kKinds[1].Make(config, prompt, book);
+    ASSERT_TRUE(OpenAndRecord(*first, book, true));
+    CRecordingPrompt secondPrompt;
+    auto second = kKinds[0].Make(config, secondPrompt, book);
+    EXPECT_FALSE(OpenAndRecord(*second, book, false));
+    EXPECT_EQ(secondPrompt.Texts, std::vector<std::string> { std::string(kKinds[0].Refusal) + "\n" + InUseText(book) });
+    second.reset();
+    ASSERT_TRUE(first->Finish());
+    EXPECT_EQ(ReadAll(book).substr(0, 2), "PK"); // the workbook, not text rows replaced by it
+}
