@@ -4,10 +4,16 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <poll.h>
+#include <string_view>
 #include <thread>
+#include <unistd.h>
 
+#include "base/file_io.h"
 #include "base/numeric_locale.h"
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
@@ -16,6 +22,7 @@
 #include "host/run_statistics.h"
 #include "host/startup_settings.h"
 #include "link/instrument_link.h"
+#include "recording/save_file.h" // kStandardOutputTarget
 #include "settings/meas_set_data.h"
 #include "settings/model_info.h"
 
@@ -94,8 +101,50 @@ struct CaptureOptions {
 // The reading of the instrument's conditions at Start, told on stderr beside the other notes.
 class CStderrProgress final : public IProgressWindow {
 public:
-    void ShowProgress(const std::string& text) override { std::cerr << text << std::endl; }
+    void ShowProgress(const std::string& text) override
+    {
+        // The window names the family; here the instrument read is named as the model it is.
+        constexpr std::string_view kCapturing = "Capturing settings from ";
+        std::cerr << (text.rfind(kCapturing, 0) == 0 && !Model.empty() ? std::string(kCapturing) + Model + "...."
+                                                                       : text)
+                  << std::endl;
+    }
     void CloseProgress() override { }
+
+    std::string Model;
+};
+
+// Whether standard output is a pipe whose reader has gone.
+bool OutputReaderGone()
+{
+    pollfd output { STDOUT_FILENO, POLLOUT, 0 };
+    return ::poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0;
+}
+
+// The operator's prompt, except that a capture streaming its rows on standard output ends
+// quietly when the reader closes it (as `| head` does): that is no failed save.
+class CStreamingPrompt final : public IUserPrompt {
+public:
+    CStreamingPrompt(IUserPrompt& prompt, bool streaming)
+        : m_prompt(prompt)
+        , m_streaming(streaming)
+    {
+    }
+    void ShowMessage(const std::string& text) override
+    {
+        if (m_streaming && text.rfind(kFailedToSaveData, 0) == 0 && OutputReaderGone())
+            ReaderClosed = true;
+        else
+            m_prompt.ShowMessage(text);
+    }
+    bool AskYesNo(const std::string& text) override { return m_prompt.AskYesNo(text); }
+    bool AskOkCancel(const std::string& text) override { return m_prompt.AskOkCancel(text); }
+
+    bool ReaderClosed = false;
+
+private:
+    IUserPrompt& m_prompt;
+    bool m_streaming;
 };
 
 // Prints each recorded row; counts them so trigger captures can end at a count.
@@ -110,22 +159,23 @@ public:
     void RowRecorded(int number, const StepArrays& steps, int stepCount, const std::string& total,
         const std::string& temperature) override
     {
-        std::cout << "#" << number + 1;
+        std::ostream& out = *Echo;
+        out << "#" << number + 1;
         if (ScanLayout)
-            std::cout << "  total " << total;
+            out << "  total " << total;
         const int shown = ScanLayout ? stepCount : 1;
         for (int i = 0; i < shown; ++i) {
             const auto position = static_cast<size_t>(i);
-            std::cout << "  ";
+            out << "  ";
             if (ScanLayout)
-                std::cout << steps.Names[position] << "=";
-            std::cout << steps.Values[position] << " " << steps.Comps[position];
+                out << steps.Names[position] << "=";
+            out << steps.Values[position] << " " << steps.Comps[position];
             if (ScanLayout)
-                std::cout << " " << steps.Judges[position];
+                out << " " << steps.Judges[position];
         }
         if (!temperature.empty())
-            std::cout << "  temp " << temperature;
-        std::cout << std::endl;
+            out << "  temp " << temperature;
+        out << std::endl;
         Statistics.AddRow(steps, stepCount, MuxOn, ScanLayout);
         ++Rows;
     }
@@ -143,12 +193,13 @@ public:
 
     void GapRecorded(double seconds) override
     {
-        std::cout << "#-  LINK LOST" << std::endl;
+        *Echo << "#-  LINK LOST" << std::endl;
         Statistics.AddGap(seconds);
     }
 
     bool ScanLayout = false;
     bool MuxOn = false;
+    std::ostream* Echo = &std::cout; // standard error while the rows themselves go to standard output
     CRunStatistics Statistics;
     bool ValueShown = false;
     bool Reconnecting = false;
@@ -224,12 +275,19 @@ void ServeUntilEnded(
 }
 
 // The end of a capture on stderr: the rows kept and where, the summary; the exit status.
-int ReportEnd(const CMeasController& controller, const CPrintingSink& sink, const CaptureOptions& options)
+int ReportEnd(const CMeasController& controller, const CPrintingSink& sink, const CaptureOptions& options,
+    bool streaming, bool readerClosed)
 {
-    // Any acquisition that ended with an error message fails, whatever it kept.
-    const bool failed = controller.EndedWithError() || (sink.Rows == 0 && controller.Method != CaptureMethod::Key);
-    std::cerr << sink.Rows << " row(s) " << (failed ? "kept" : "recorded")
-              << (controller.KeptIn.empty() || sink.Rows == 0 ? "" : " in " + controller.KeptIn) << ".\n";
+    // Any acquisition that ended with an error message fails, whatever it kept; a reader that
+    // closed the stream of rows ends it as the script wanted.
+    const bool failed
+        = !readerClosed && (controller.EndedWithError() || (sink.Rows == 0 && controller.Method != CaptureMethod::Key));
+    if (streaming)
+        std::cerr << sink.Rows << " row(s) handed on to standard output"
+                  << (readerClosed ? " before its reader closed it" : "") << ".\n";
+    else
+        std::cerr << sink.Rows << " row(s) " << (failed ? "kept" : "recorded")
+                  << (controller.KeptIn.empty() || sink.Rows == 0 ? "" : " in " + controller.KeptIn) << ".\n";
     if (!sink.Statistics.Channels().empty())
         std::cerr << sink.Statistics.FormatTable();
     std::cerr << sink.Statistics.FormatGaps();
@@ -244,7 +302,8 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
         std::cerr << "Give one destination: -o FILE or --xlsx FILE.\n";
         return kExitUsage;
     }
-    if (!CheckInterval(options.IntervalSec))
+    if (!CheckInterval(options.IntervalSec)
+        || OutputIsAnInput("--summary", options.Summary, { options.Output, options.Workbook, connection.ConfigPath() }))
         return kExitUsage;
     CInstrumentLink& link = InstrumentLink();
     if (!connection.Configure(link))
@@ -253,7 +312,10 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     connection.LoadConfig(config);
     if (options.ReconnectSeconds >= 0)
         config.ReconnectSeconds = options.ReconnectSeconds;
-    if (options.NoSetup)
+    // Streamed rows have no file beside which the conditions could be kept.
+    const bool streaming = options.Output == kStandardOutputTarget
+        || (!options.Output.empty() && SameFile(options.Output, "/dev/stdout"));
+    if (options.NoSetup || streaming)
         config.SaveSetup = 0;
     // The model: --model, else the simulator's, else the configuration's, else the instrument's own.
     MeasSetData data;
@@ -263,8 +325,12 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
 
     CHeadlessHost host;
     CPrintingSink sink;
-    CMeasController controller(config, data, link, connection.Prompt(), sink, host, host);
+    if (streaming)
+        sink.Echo = &std::cerr;
+    CStreamingPrompt prompt(connection.Prompt(), streaming);
+    CMeasController controller(config, data, link, prompt, sink, host, host);
     CStderrProgress setupProgress;
+    setupProgress.Model = ModelNameOfCode(config.ModelCode);
     SetUpController(controller, options, setupProgress);
 
     KeyPresses keyPresses;
@@ -281,8 +347,20 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
         [&](int id) { controller.OnTimer(id); });
 
     CatchStopSignals();
-    if (controller.Start() != StartResult::Started)
+    // A text file this run creates and leaves without a row is not left behind.
+    const bool textFileIsNew = !streaming && !options.Output.empty() && !FileExists(options.Output);
+    const auto removeIfLeftEmpty = [&] {
+        std::error_code error;
+        if (textFileIsNew && sink.Rows == 0 && std::filesystem::is_regular_file(options.Output, error)
+            && std::filesystem::file_size(options.Output, error) == 0)
+            std::filesystem::remove(options.Output, error);
+        if (g_interrupted && sink.Rows == 0)
+            std::cerr << "Stopped by the operator before the first reading.\n";
+    };
+    if (controller.Start() != StartResult::Started) {
+        removeIfLeftEmpty();
         return kExitFailure;
+    }
     sink.ScanLayout = data.MuxOn && data.MuxScan;
     sink.MuxOn = data.MuxOn;
     std::cerr << "Capturing (" << options.Method << ")"
@@ -301,7 +379,8 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
             std::cerr << (std::cin.eof() ? "" : "(press Enter to finish)\n");
         keys.join();
     }
-    return ReportEnd(controller, sink, options);
+    removeIfLeftEmpty();
+    return ReportEnd(controller, sink, options, streaming, prompt.ReaderClosed);
 }
 
 const CCliRegistration kCapture(
@@ -313,10 +392,10 @@ const CCliRegistration kCapture(
             ->check(CLI::IsMember({ "key", "trigger", "interval" }));
         sub.add_option("--interval", options->IntervalSec, "Seconds between readings (0.0 to 3600.0, in 0.1 s steps)");
         sub.add_option("--count", options->Count, "Number of readings (interval) or rows to record (trigger)")
-            ->check(CLI::PositiveNumber);
+            ->check(CLI::Range(1, std::numeric_limits<int>::max()));
         sub.add_option("--channel", options->Channel, "MUX channel to measure when the MUX does not scan")
             ->check(CLI::Range(1, 42));
-        sub.add_option("-o,--output", options->Output, "Text file to append rows to");
+        sub.add_option("-o,--output", options->Output, "Text file to append rows to (-: standard output)");
         sub.add_option("--xlsx", options->Workbook, "Workbook to write");
         sub.add_option("--summary", options->Summary, "CSV file to write the per-channel summary to");
         sub.add_option("--reconnect", options->ReconnectSeconds,

@@ -1,8 +1,10 @@
 #include "cli/cli_common.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/numeric_locale.h"
@@ -22,9 +24,10 @@ constexpr int kDefaultLanPort = 23;
 
 bool AskOnTerminal(const std::string& text, bool assumeYes)
 {
-    std::cerr << text << '\n';
+    // Answered by --yes before it is asked: a question nobody is to answer is not shown.
     if (assumeYes)
         return true;
+    std::cerr << text << '\n';
     if (isatty(STDIN_FILENO) == 0)
         return false;
     std::cerr << "[y/N] " << std::flush;
@@ -187,7 +190,7 @@ int CCliConnection::ResolveModelOrIdentify(const std::string& option, CInstrumen
     model = identified ? ModelCodeOfName(name) : 0;
     if (model == 0) {
         std::cerr << (identified ? std::string("VX620x is not connected. (give --model CODE or NAME)")
-                                 : WithConnectCause("No response. (give --model CODE or NAME)", link))
+                                 : WithConnectCause("No response.", link))
                   << '\n';
         return kExitFailure;
     }
@@ -208,7 +211,38 @@ bool LoadSettingsFileFor(CFileManager& manager, const std::string& path, int32_t
                   << '\n';
         return false;
     }
+    // What a file lacks would be sent as defaults: only a whole file goes to the instrument.
+    if (!manager.CheckWhole()) {
+        std::cerr << "Failed to load settings.\n" << path << ": " << manager.Problem << '\n';
+        return false;
+    }
     return true;
+}
+
+bool SameFile(const std::string& first, const std::string& second)
+{
+    if (first.empty() || second.empty())
+        return false;
+    struct stat one { };
+    struct stat two { };
+    if (::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &two) == 0)
+        return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+    std::error_code error;
+    const auto resolvedFirst = std::filesystem::weakly_canonical(first, error);
+    const auto resolvedSecond = std::filesystem::weakly_canonical(second, error);
+    return !error && resolvedFirst == resolvedSecond;
+}
+
+bool OutputIsAnInput(const std::string& option, const std::string& output, const std::vector<std::string>& inputs)
+{
+    for (const std::string& input : inputs) {
+        if (SameFile(output, input)) {
+            std::cerr << option << " " << output << " is " << input
+                      << ", which this command reads or records: give another file.\n";
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WriteSummary(const std::string& path, const CRunStatistics& statistics)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -52,6 +53,8 @@ public:
     IUserPrompt& Prompt() { return m_prompt; }
     // The model the simulator plays, empty without --simulate.
     const std::string& SimulatedModel() const { return m_simulate; }
+    // The --config file, empty without it.
+    const std::string& ConfigPath() const { return m_config; }
 
 private:
     std::string m_port;
@@ -71,11 +74,20 @@ private:
 // Parses "HOST[:PORT]" (HOST a dotted IPv4 address or "localhost"); the port defaults to 23.
 [[nodiscard]] bool ParseLanAddress(const std::string& text, uint32_t& address, int& port);
 
+// Whether two paths name one file: the same file when both exist (through a symbolic or hard link
+// too), else the same path once resolved. Empty paths name nothing.
+[[nodiscard]] bool SameFile(const std::string& first, const std::string& second);
+// A usage message and true when `output` (given as `option`) is one of `inputs`: writing it would
+// overwrite what is read or recorded.
+[[nodiscard]] bool OutputIsAnInput(
+    const std::string& option, const std::string& output, const std::vector<std::string>& inputs);
+
 class CFileManager;
 
 // Loads a settings file for the model in use. A file that cannot be read says "Failed to load
 // settings." with the file and the reason; a file whose model (after the family rule) is another
-// one, an empty file among them (model 0), says that the models differ. Either way it is refused.
+// one, an empty file among them (model 0), says that the models differ; a file that lacks a line
+// of its model's layout or holds a line that is not KEY,values names it. Each way it is refused.
 [[nodiscard]] bool LoadSettingsFileFor(CFileManager& manager, const std::string& path, int32_t model);
 
 // Writes the run's statistics as CSV; false, with the reason on stderr, when the file cannot be written.

@@ -26,7 +26,8 @@ struct DiffOptions {
 // Loads a settings file for a model; false, with the loader's reason, when it cannot be read.
 [[nodiscard]] bool LoadForDiff(CFileManager& manager, const std::string& path, int32_t model)
 {
-    if (manager.Load(path, model))
+    // A file cut short or with a stray line would be compared as defaults where it says nothing.
+    if (manager.Load(path, model) && manager.CheckWhole())
         return true;
     std::cerr << kFailedToLoadSettings << '\n' << path << ": " << manager.Problem << '\n';
     return false;

@@ -21,9 +21,12 @@ int RunRecover(const std::string& workbook)
     ExcelAutomation excel(prompt);
     if (!excel.OpenExcel(workbook) || !excel.Close()) {
         std::cerr << "Failed to save data.\n";
+        if (!excel.Problem.empty())
+            std::cerr << excel.Problem << '\n';
         return kExitFailure;
     }
-    return kExitOk;
+    // A journal set aside holds rows that are not back in the workbook (the prompt said where).
+    return excel.JournalsSetAside() > 0 ? kExitFailure : kExitOk;
 }
 
 const CCliRegistration kRecover(

@@ -35,7 +35,7 @@ int RunSend(CCliConnection& connection, const SendOptions& options)
     const std::string reply = link.ReceiveReply(timedOut, options.TimeoutMs);
     link.Close();
     if (timedOut) {
-        std::cout << "(no reply)\n";
+        std::cerr << "(no reply)\n"; // standard output carries replies only
         return kExitFailure;
     }
     std::cout << reply << '\n';

@@ -17,6 +17,8 @@ struct SummaryOptions {
 
 int RunSummary(const SummaryOptions& options)
 {
+    if (OutputIsAnInput("--csv", options.Csv, { options.File }))
+        return kExitUsage;
     CLiveViewModel model(TrendLimits { 2, 2 }); // the trend is not shown: keep it small
     ResultShown shown;
     const size_t run = options.Run > 0 ? static_cast<size_t>(options.Run - 1) : kNewestRun;

@@ -59,6 +59,13 @@ int main(int argc, char** argv)
         given.push_back(argument == "--simulate" ? "--simulate=VX6207-02" : argument);
     }
     MoveLeadingOptions(given, commands);
+    // A word where the subcommand belongs that names none: say so, not that one is missing.
+    if (!given.empty() && given.front().rfind('-', 0) != 0
+        && std::none_of(commands.begin(), commands.end(),
+            [&given](const CliCommand& command) { return command.Name == given.front(); })) {
+        std::cerr << "Unknown subcommand: " << given.front() << " (vx6207-cli --help lists them).\n";
+        return kExitUsage;
+    }
     // CLI11 takes the arguments in reverse order.
     std::vector<std::string> arguments(given.rbegin(), given.rend());
 

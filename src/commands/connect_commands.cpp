@@ -38,7 +38,7 @@ bool CCommunicateInit::SendSetting()
         m_prompt.ShowMessage(kNotConnected);
         return false;
     }
-    MuxSupported = IsMuxModel(code);
+    m_link.MuxSupported = IsMuxModel(code);
     // Another program may have left the reply header on; every read here expects bare values.
     if (!m_link.SendCommand(kHeaderOff)) {
         m_prompt.ShowMessage(kCommunicationError);

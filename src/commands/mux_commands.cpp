@@ -38,7 +38,7 @@ bool CCommunicateMux::PrepareLink()
 
 bool CCommunicateMux::SendSetting()
 {
-    if (!MuxSupported) {
+    if (!m_link.MuxSupported) {
         if (m_settings->MuxOn == 0)
             return true;
         m_prompt.ShowMessage(kMuxUnsupported);
@@ -63,7 +63,7 @@ bool CCommunicateMux::SendSetting()
 
 bool CCommunicateMux::ReadSetting()
 {
-    if (!MuxSupported) {
+    if (!m_link.MuxSupported) {
         m_settings->MuxOn = 0;
         return true;
     }
@@ -89,7 +89,7 @@ bool CCommunicateSetCh::SendSetting()
 {
     if (m_settings == nullptr)
         return SendLine(FormatC("%s %d", kChannel, 0));
-    if (!MuxSupported)
+    if (!m_link.MuxSupported)
         return m_settings->MuxOn == 0;
     const int channel = m_settings->MuxOn != 0 ? FirstEnabledChannel(*m_settings) : 0;
     return SendLine(FormatC("%s %d", kChannel, channel));

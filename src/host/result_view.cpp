@@ -126,7 +126,9 @@ bool WriteChannelReadings(
                 return true;
             const ResultLayout& layout = reader.Runs()[index].Layout;
             const auto at = static_cast<size_t>(position);
-            const std::string& judgement = layout.MuxScan ? row.Steps.Judges[at] : row.Steps.Comps[at];
+            // The rule of the statistics: the channel judgement where recorded, else the comparator's.
+            const bool channelJudged = layout.MuxOn && IsChannelJudgement(row.Steps.Judges[at]);
+            const std::string& judgement = channelJudged ? row.Steps.Judges[at] : row.Steps.Comps[at];
             file << FormatC("%.3f,%s,%s\r\n", row.Seconds, row.Gap ? kLinkLostValue : row.Steps.Values[at].c_str(),
                 row.Gap ? "" : judgement.c_str());
             return static_cast<bool>(file);

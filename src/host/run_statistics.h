@@ -14,8 +14,9 @@
 // - Readings: every recorded reading of the channel. "OverRange" and the dash runs of a channel
 //   that was not measured ("-----------") are counted apart and never enter the numbers; any other
 //   text that is not a number counts as not measured as well.
-// - Judgement: on the front terminals the comparator's (IN passes; HI/LO fail); on the MUX the
-//   channel's (PASS passes; FAIL fails). Anything else (ERR, a judgement that was off) is other.
+// - Judgement: on the MUX the channel's (PASS passes; FAIL fails) where the row holds it, else, as
+//   on the front terminals, the comparator's (IN passes; HI/LO fail). Anything else (ERR, a
+//   judgement that was off) is other.
 // - Yield = passed / judged readings, where judged = passed + failed. Readings without a pass or
 //   fail judgement say nothing about the part, so they neither raise nor lower it; a channel
 //   without a judged reading has no yield.
@@ -98,6 +99,13 @@ inline constexpr const char* kFrontChannelName = "FRONT";
 // Whether a judgement fails the part: HI/LO of the comparator, FAIL of a MUX channel.
 [[nodiscard]] bool IsFailingJudgement(const std::string& judgement, bool channelJudgement);
 
+// Whether a row holds a channel judgement: neither empty (a file without the column) nor the dashes
+// of a list that has none (a single MUX channel).
+[[nodiscard]] inline bool IsChannelJudgement(const std::string& judgement)
+{
+    return judgement.find_first_not_of('-') != std::string::npos;
+}
+
 // Calls reading(name, value, judgement, channelJudgement) for each reading of a recorded row:
 // position 0 alone unless the MUX scans, then each position its own channel.
 template <typename Reading>
@@ -106,9 +114,13 @@ void ForEachRowReading(const StepArrays& steps, int stepCount, bool muxOn, bool 
     const int positions = muxOn && muxScan ? std::clamp(stepCount, 1, static_cast<int>(kMaxSteps)) : 1;
     for (int i = 0; i < positions; ++i) {
         const auto position = static_cast<size_t>(i);
-        if (muxOn)
-            reading(steps.Names[position], steps.Values[position], steps.Judges[position], true);
+        // A MUX channel is judged by its channel judgement where the row has one; a file recorded
+        // without that column still has the comparator's, and live rows follow the same rule.
+        const std::string& channelJudgement = steps.Judges[position];
+        if (muxOn && IsChannelJudgement(channelJudgement))
+            reading(steps.Names[position], steps.Values[position], channelJudgement, true);
         else
-            reading(std::string(kFrontChannelName), steps.Values[position], steps.Comps[position], false);
+            reading(muxOn ? steps.Names[position] : std::string(kFrontChannelName), steps.Values[position],
+                steps.Comps[position], false);
     }
 }

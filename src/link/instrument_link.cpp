@@ -4,8 +4,6 @@
 #include <chrono>
 #include <thread>
 
-std::atomic<bool> MuxSupported { false };
-
 namespace {
 
 constexpr int kQueryContainsTimeoutMs = 500;

@@ -29,9 +29,6 @@ struct PortTableData {
     size_t Size() const { return FriendlyNames.size(); }
 };
 
-// Set by the connect sequence from the connected model; read by the MUX commands.
-extern std::atomic<bool> MuxSupported;
-
 // The one connection to the instrument: opening the configured interface, the line protocol
 // (a command is one line ended by CR LF, a reply is read up to its first CR), the reply time-out,
 // the non-blocking line collector of the measurement threads and the lock that keeps the
@@ -96,6 +93,9 @@ public:
     std::function<void()> LineSent;
 
     int32_t IsOpen = 0;
+    // Whether the connected model has the MUX: set by the connect sequence of this link's session,
+    // read by its MUX commands (from the measurement threads too).
+    std::atomic<bool> MuxSupported { false };
     int32_t CrSeen = 0;
     int32_t LfSeen = 0;
     std::string LineText;

@@ -36,7 +36,7 @@ public:
     void Probe();
     // Opens the workbook (carrying over what it holds and restoring an interrupted capture's rows);
     // StartRow is then the row after the last used one.
-    [[nodiscard]] bool OpenExcel(const std::string& workbookPath);
+    [[nodiscard]] bool OpenExcel(const std::string& requestedPath);
     [[nodiscard]] bool BeginRow(int startColumn, int row, int columns);
     [[nodiscard]] bool PutCell(int position, const std::string& text);
     [[nodiscard]] bool SetCellFormat(int column, int row, const std::string& format);
@@ -56,6 +56,8 @@ public:
 
     // The file the rows go to: the workbook asked for, or the new one beside it.
     const std::string& WorkbookPath() const { return m_target; }
+    // Journals found that could not be read whole, renamed aside instead of restored.
+    int JournalsSetAside() const { return m_journalsSetAside; }
 
     double Version = -1;
     int MaxRows = 0; // lowered by tests to show the continuation sheet
@@ -76,10 +78,14 @@ private:
     [[nodiscard]] bool AddSheet(const std::string& name);
     [[nodiscard]] bool RestoreJournals(const std::string& requested);
     [[nodiscard]] bool WriteRow(const JournalRow& row);
+    // Renames a journal that cannot be read whole out of the way, and says so.
+    [[nodiscard]] bool SetAside(const std::string& journal);
     [[nodiscard]] bool StoreRow(const JournalRow& row, int sheetRow, int startColumn, bool journal);
     void Discard();
     // Whether the completed file in m_partial holds the sheets and every row that was written.
     [[nodiscard]] bool ReadsBackWhole(size_t sheets) const;
+    // Puts the completed file in m_partial in place of the workbook.
+    [[nodiscard]] bool PutInPlace();
     void ReportError(int error);
     [[nodiscard]] bool WriteCell(int row, int column, const std::string& text, const std::string& format);
     lxw_format* FormatFor(const std::string& format, int index = 0);
@@ -92,12 +98,13 @@ private:
     std::string m_target;
     std::string m_partial;
     CFileLock m_partialLock; // held from the open to the completed workbook: one capture per file
+    CFileLock m_targetLock; // the workbook's own name, when it exists: keeps text captures away
     std::string m_scratchFolder; // where the library keeps each sheet until the workbook is completed
     CWorkbookJournal m_journal;
     std::string m_appliedJournal; // the journal whose rows the carried-over workbook holds
     JournalRow m_header;
     int m_nextRow = 1; // the row after the last one written on the current sheet
-    int m_restoredRows = 0;
+    int m_journalsSetAside = 0;
     bool m_rowPending = false;
     bool m_rowIsHeader = false;
     std::vector<std::string> m_rowCells;
@@ -111,6 +118,9 @@ private:
 inline constexpr const char* kPartialSuffix = ".partial";
 inline constexpr const char* kWorkbookDiverted
     = "The workbook %s holds %s, which cannot be carried over; the rows are saved to %s.";
+inline constexpr const char* kUnreadableSuffix = ".unreadable";
+inline constexpr const char* kJournalSetAside
+    = "The journal %s cannot be read whole; it is kept as %s and its rows are not restored.";
 inline constexpr const char* kRowsRestored = "Restored %d rows of an interrupted capture into %s.";
 inline constexpr const char* kSheetContinued = "The worksheet is full: the rows continue on the worksheet %s.";
 inline constexpr const char* kRowsInJournal

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acquisition/step_arrays.h"
@@ -85,6 +86,8 @@ public:
 private:
     struct Handlers;
     ResultReadEnd ReadText(int fd, const std::string& path, Handlers& handlers);
+    [[nodiscard]] bool TakeTextLine(std::string_view line, int64_t lineNumber, std::vector<std::string>& fields,
+        Handlers& handlers, std::string& cut);
     ResultReadEnd ReadWorkbook(const std::string& path, Handlers& handlers);
     // A row of cells; returns false to stop (m_end says why).
     bool TakeHeader(const std::vector<std::string>& words, bool continuation, Handlers& handlers);

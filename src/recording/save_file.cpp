@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/file_io.h"
 #include "base/numeric_locale.h"
+#include "recording/excel_automation.h" // kPartialSuffix
 
 namespace {
 
@@ -27,9 +29,16 @@ char SeparatorOf(int32_t separator)
     }
 }
 
+// Whether a field is already one quoted field ("2026-12-13", "12:00:05,800").
+bool IsQuoted(const std::string& field)
+{
+    return field.size() >= 2 && field.front() == '"' && field.back() == '"' && field.find('"', 1) == field.size() - 1;
+}
+
 // Joins the placeholder-separated fields with the chosen separator. A field that holds a comma or
 // semicolon separator itself (a value with a decimal comma between commas) is quoted as CSV
-// readers expect, inner quotes doubled; blanks and TABs are never quoted.
+// readers expect, inner quotes doubled, and so is the gap row's "LINK LOST" between blanks; other
+// blanks and TABs are never quoted, and a field already quoted stays as it is.
 std::string JoinFields(const std::string& line, char separator)
 {
     std::string joined;
@@ -38,7 +47,8 @@ std::string JoinFields(const std::string& line, char separator)
     for (;;) {
         const size_t end = line.find(kPlaceholder, start);
         const std::string field = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const bool quote = (separator == ',' || separator == ';') && field.find(separator) != std::string::npos;
+        const bool quotable = separator == ',' || separator == ';' || field == kLinkLostValue;
+        const bool quote = quotable && field.find(separator) != std::string::npos && !IsQuoted(field);
         if (quote) {
             joined += '"';
             for (const char c : field)
@@ -52,6 +62,19 @@ std::string JoinFields(const std::string& line, char separator)
         joined += separator;
         start = end + 1;
     }
+}
+
+// Whether a workbook capture holds the partial file of `target` (looked up through links).
+bool WorkbookBeingWritten(const std::string& target)
+{
+    std::error_code error;
+    std::string path = target;
+    if (std::filesystem::is_symlink(target, error)) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
+        path = error ? target : resolved.string();
+    }
+    CFileLock probe;
+    return probe.Acquire(path + kPartialSuffix, false) == LockOutcome::Busy;
 }
 
 } // namespace
@@ -71,6 +94,14 @@ bool CSaveFileBase::Open(const std::string& target)
 {
     (void)CSaveResult::Open(target); // only stores the target
     m_columns = CountColumns();
+    m_stream = target == kStandardOutputTarget;
+    if (m_stream) {
+        // A descriptor of its own: closing it at the end leaves standard output to the program.
+        m_fd = ::dup(STDOUT_FILENO);
+        if (m_fd < 0)
+            m_prompt.ShowMessage(std::string(kFailedToOpenFile) + "\n" + target + ": " + FileErrorText(errno));
+        return m_fd >= 0;
+    }
     m_fd = OpenFd(target, O_WRONLY | O_APPEND | O_CREAT);
     if (m_fd < 0) {
         // Windows refuses to open a folder as "permission denied"; the operator is told what it is.
@@ -81,8 +112,12 @@ bool CSaveFileBase::Open(const std::string& target)
         m_prompt.ShowMessage(std::string(kFailedToOpenFile) + "\n" + target + ": " + FileErrorText(error));
         return false;
     }
-    // One capture per file for the whole run: two would interleave their rows under two headers.
-    if (LockFd(m_fd) == LockOutcome::Busy) {
+    // A pipe or a terminal named as a file (/dev/stdout) is written as the stream it is.
+    struct stat opened { };
+    m_stream = ::fstat(m_fd, &opened) == 0 && !S_ISREG(opened.st_mode);
+    // One capture per file for the whole run: two would interleave their rows under two headers,
+    // and a workbook capture writing this file (its partial file locked) would replace them.
+    if (LockFd(m_fd) == LockOutcome::Busy || WorkbookBeingWritten(target)) {
         ::close(m_fd);
         m_fd = -1;
         m_prompt.ShowMessage(std::string(kFailedToOpenFile) + "\n" + InUseText(target));
@@ -151,7 +186,7 @@ bool CSaveFileBase::WriteDate()
 bool CSaveFileBase::WriteTime()
 {
     if (m_config.SaveTime)
-        AppendField("\"" + TimeText() + "\"");
+        AppendField("\"" + Decimal(TimeText()) + "\""); // the milliseconds follow the decimal mark
     return true;
 }
 
@@ -173,7 +208,7 @@ bool CSaveFileBase::EndRecord()
     m_line = JoinFields(m_line, SeparatorOf(m_config.Separator));
     m_line += "\r\n";
     // Each line goes to the system at once, whole or not at all: a full disk never leaves half a row.
-    return AppendWhole(m_fd, m_line);
+    return m_stream ? WriteAllFd(m_fd, m_line) : AppendWhole(m_fd, m_line);
 }
 
 bool CSaveFileNorm::WriteHeader(const StepTexts&)

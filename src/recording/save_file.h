@@ -5,7 +5,7 @@
 // The text-file recorders: fields joined with the configured separator, values with the
 // configured decimal point, each line written with CR LF and handed to the system at once, whole
 // or not at all, so that neither a crash nor a full disk leaves half a row. Rows are appended; an existing file is
-// never truncated.
+// never truncated. The target "-" streams the rows on standard output.
 class CSaveFileBase : public CSaveResult {
 public:
     CSaveFileBase(const CSettingData& config, int steps, IUserPrompt& prompt);
@@ -36,7 +36,11 @@ protected:
 
 private:
     int m_fd = -1;
+    bool m_stream = false; // the rows go to standard output: nothing to seek, lock or cut back
 };
+
+// The target that streams the rows on standard output instead of a file.
+inline constexpr const char* kStandardOutputTarget = "-";
 
 class CSaveFileNorm final : public CSaveFileBase {
 public:

@@ -1,5 +1,6 @@
 #include "recording/save_result.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/file_io.h"
@@ -49,6 +50,13 @@ const char* CSaveResult::TimeFormat() const
     return m_config.SaveTimeMs ? kTimeMsFormat : kTimeFormat;
 }
 
+void CSaveResult::SetStamp(int64_t millis)
+{
+    m_stamp = LocalTimeOf(static_cast<std::time_t>(millis / 1000));
+    m_stampMillis = static_cast<int>(millis % 1000);
+    m_lastStampMs = millis;
+}
+
 bool CSaveResult::Record(int number, const StepTexts& values, const StepTexts& comps, const StepTexts& judges,
     const StepTexts& names, const std::string& totalJudge, const std::string& temperature)
 {
@@ -64,8 +72,7 @@ bool CSaveResult::Record(int number, const StepTexts& values, const StepTexts& c
         const auto millis
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                   .count();
-        m_stamp = LocalTimeOf(static_cast<std::time_t>(millis / 1000));
-        m_stampMillis = static_cast<int>(millis % 1000);
+        SetStamp(static_cast<int64_t>(millis));
     }
     return BeginRecord() && WriteIndex(number) && WriteDate() && WriteTime() && WriteTotalJudge(totalJudge)
         && WriteValues(values, comps, judges, temperature) && EndRecord();
@@ -80,8 +87,8 @@ bool CSaveResult::RecordGap(std::time_t lostAt, const StepTexts& names)
         m_headerWritten = true;
     }
     ClearRow();
-    m_stamp = LocalTimeOf(lostAt);
-    m_stampMillis = 0;
+    // The loss is known to the second; the row never goes back before a row already written.
+    SetStamp(std::max(static_cast<int64_t>(lostAt) * 1000, m_lastStampMs));
     StepTexts values {};
     values[0] = kLinkLostValue;
     const StepTexts blank {};

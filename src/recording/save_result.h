@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -60,10 +61,13 @@ protected:
     // format that shows it so.
     std::string TimeText() const;
     const char* TimeFormat() const;
+    // Stamps the row being written (milliseconds since 1970).
+    void SetStamp(int64_t millis);
 
     std::string m_target;
     std::tm m_stamp {};
     int m_stampMillis = 0; // the milliseconds past the stamp's second
+    int64_t m_lastStampMs = 0; // the latest stamp written, in milliseconds since 1970
     const CSettingData& m_config;
     std::string m_line;
     int m_cell = 0;

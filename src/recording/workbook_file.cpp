@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,17 +65,36 @@ std::string Numbered(const std::string& path, int number)
     return stem + "-" + std::to_string(number) + (hasExtension ? path.substr(dot) : std::string());
 }
 
+// The file a path names after its symbolic links; the path itself when it is no link.
+std::string ThroughLinks(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error))
+        return path;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path : resolved.string();
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 bool ExcelAutomation::HasJournal(const std::string& workbookPath)
 {
-    return FileExists(CWorkbookJournal::PathFor(workbookPath));
+    return FileExists(CWorkbookJournal::PathFor(ThroughLinks(workbookPath)));
 }
 
-bool ExcelAutomation::OpenExcel(const std::string& workbookPath)
+bool ExcelAutomation::OpenExcel(const std::string& requestedPath)
 {
     if (m_workbook != nullptr)
         return true;
+    // Through a symbolic link the workbook is the file it points to: written and locked there, so
+    // that the link stays a link and a capture through another name meets this one.
+    const std::string workbookPath = ThroughLinks(requestedPath);
     Problem.clear();
     std::string problem;
     for (int number = 1; number <= kMaxCandidates; ++number) {
@@ -145,6 +166,13 @@ bool ExcelAutomation::CreateWorkbook(const std::string& candidate)
         Problem = candidate + ": " + FileErrorText(errno);
         return false;
     }
+    // The workbook's own name too: a text capture that opened it first holds it, and one that
+    // comes later finds the partial file locked (a hard-linked name is the same file).
+    if (m_targetLock.Acquire(candidate, false) == LockOutcome::Busy) {
+        Problem = InUseText(candidate);
+        m_partialLock.Release();
+        return false;
+    }
     m_partial = partial;
     lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE; // rows go out in order; memory stays flat for a million rows
@@ -159,6 +187,7 @@ bool ExcelAutomation::CreateWorkbook(const std::string& candidate)
         std::remove(m_partial.c_str());
         m_partial.clear();
         m_partialLock.Release();
+        m_targetLock.Release();
         return false;
     }
     // The mark that lets a later capture carry over every sheet of this workbook; without it (no
@@ -239,21 +268,38 @@ bool ExcelAutomation::RestoreJournals(const std::string& requested)
             Problem = InUseText(source);
             return false;
         }
-        // A bad journal row ends the copy; the rest is kept.
-        (void)CWorkbookJournal::ForEachRow(source, [&](const JournalRow& row) {
+        const auto outcome = CWorkbookJournal::ReadRows(source, [&](const JournalRow& row) {
             written = WriteRow(row);
             restored += written && !row.Header ? 1 : 0;
             return written;
         });
+        if (outcome == CWorkbookJournal::ReadOutcome::NotWhole && !SetAside(source))
+            return false;
     }
     // The new journal holds every restored row before the old ones go.
     if (!written || !m_journal.Commit())
         return false;
     for (size_t i = 1; i < sources.size(); ++i)
         std::remove(sources[i].c_str());
-    m_restoredRows = restored;
     if (restored > 0)
         m_prompt.ShowMessage(FormatC(kRowsRestored, restored, m_target.c_str()));
+    return true;
+}
+
+bool ExcelAutomation::SetAside(const std::string& journal)
+{
+    // Whatever it holds may be rows no other file has: it is never replaced or removed.
+    std::string aside;
+    for (int number = 1; number <= kMaxCandidates && aside.empty(); ++number) {
+        aside = journal + kUnreadableSuffix + (number == 1 ? std::string() : "-" + std::to_string(number));
+        aside = FileExists(aside) ? std::string() : aside;
+    }
+    if (aside.empty() || !RenameOver(journal, aside)) {
+        Problem = journal + ": " + FileErrorText(errno) + "; it cannot be read whole and is left as it is";
+        return false;
+    }
+    ++m_journalsSetAside;
+    m_prompt.ShowMessage(FormatC(kJournalSetAside, journal.c_str(), aside.c_str()));
     return true;
 }
 
@@ -298,7 +344,25 @@ void ExcelAutomation::Discard()
         std::remove(m_partial.c_str()); // ours: the lock has kept every other capture from it
     m_partial.clear();
     m_partialLock.Release();
+    m_targetLock.Release();
     m_journal.Close(false);
+}
+
+bool ExcelAutomation::PutInPlace()
+{
+    struct stat info { };
+    if (::stat(m_target.c_str(), &info) != 0 || info.st_nlink < 2)
+        return RenameOver(m_partial, m_target);
+    // A workbook with several names (hard links) keeps them all: its content is replaced in place.
+    // Until that is done the journal holds every new row, and the partial file the whole workbook.
+    const std::string content = ReadWholeFile(m_partial);
+    const int fd = OpenFd(m_target, O_WRONLY | O_TRUNC);
+    const bool written = fd >= 0 && !content.empty() && WriteAllFd(fd, content) && SyncFd(fd);
+    if (fd >= 0 && ::close(fd) != 0)
+        return false;
+    if (written)
+        std::remove(m_partial.c_str());
+    return written;
 }
 
 bool ExcelAutomation::ReadsBackWhole(size_t sheets) const
@@ -338,13 +402,14 @@ bool ExcelAutomation::Close()
     // The library does not notice when its scratch files could not take every row (a full
     // temporary disk): a workbook that does not read back whole never replaces the target, and
     // its journal stays.
-    completed = completed && SyncFile(m_partial) && ReadsBackWhole(sheets) && RenameOver(m_partial, m_target);
+    completed = completed && SyncFile(m_partial) && ReadsBackWhole(sheets) && PutInPlace();
     if (completed)
         SyncFolderOf(m_target);
     else
         std::remove(m_partial.c_str());
     // Only a workbook in place makes the journal's rows redundant.
     m_journal.Close(completed);
+    m_targetLock.Release();
     m_partialLock.Release(); // after the journal: a later capture must not find it and restore it
     m_partial.clear();
     return completed;

@@ -77,18 +77,15 @@ std::string CWorkbookJournal::NameOf(const std::string& path)
     return ReadName(file, name) ? name : std::string();
 }
 
-bool CWorkbookJournal::ForEachRow(const std::string& path, const std::function<bool(const JournalRow&)>& onRow)
+bool CWorkbookJournal::ParseRows(std::ifstream& file, const std::function<bool(const JournalRow&)>& onRow)
 {
-    std::ifstream file(path, std::ios::binary);
     std::string line;
-    if (!ReadName(file, line))
-        return false;
     while (std::getline(file, line)) {
         if (file.eof())
             break; // no line end: the row was being written when the program ended
         const std::vector<std::string> fields = Fields(line);
         if (fields.size() % 2 == 0 || (fields[0] != "H" && fields[0] != "R"))
-            continue;
+            return false;
         JournalRow row;
         row.Header = fields[0] == "H";
         for (size_t i = 1; i + 1 < fields.size(); i += 2)
@@ -96,7 +93,24 @@ bool CWorkbookJournal::ForEachRow(const std::string& path, const std::function<b
         if (!onRow(row))
             return true;
     }
-    return true;
+    return !file.bad();
+}
+
+CWorkbookJournal::ReadOutcome CWorkbookJournal::ReadRows(
+    const std::string& path, const std::function<bool(const JournalRow&)>& onRow)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return FileExists(path) ? ReadOutcome::NotWhole : ReadOutcome::None;
+    std::string name;
+    // Checked whole before any row is handed on: a journal is restored entirely or not at all.
+    if (!ReadName(file, name) || !ParseRows(file, [](const JournalRow&) { return true; }))
+        return ReadOutcome::NotWhole;
+    file.clear();
+    file.seekg(0);
+    if (!ReadName(file, name) || !ParseRows(file, onRow))
+        return ReadOutcome::NotWhole;
+    return ReadOutcome::Whole;
 }
 
 bool CWorkbookJournal::Create(const std::string& path)

@@ -26,9 +26,18 @@ public:
 
     static std::string PathFor(const std::string& workbook) { return workbook + ".journal"; }
 
+    // How a journal read: not there, whole, or not whole (its first line is not a journal's, or a
+    // line in it is no row): such a journal is never taken apart, so that none of it is lost.
+    enum class ReadOutcome { None, Whole, NotWhole };
     // Hands every whole row of the journal at `path` to `onRow`, in order; a row cut short by the
-    // interruption is left out. False when there is no journal there.
-    [[nodiscard]] static bool ForEachRow(const std::string& path, const std::function<bool(const JournalRow&)>& onRow);
+    // interruption is left out. A journal that is not whole hands on nothing.
+    [[nodiscard]] static ReadOutcome ReadRows(
+        const std::string& path, const std::function<bool(const JournalRow&)>& onRow);
+    // ReadRows, true when it was whole.
+    [[nodiscard]] static bool ForEachRow(const std::string& path, const std::function<bool(const JournalRow&)>& onRow)
+    {
+        return ReadRows(path, onRow) == ReadOutcome::Whole;
+    }
 
     // The name of the journal at `path` (see Create); empty when there is none.
     static std::string NameOf(const std::string& path);
@@ -44,6 +53,8 @@ public:
 
 private:
     static bool ReadName(std::ifstream& file, std::string& name);
+    // Each whole line after the first as a row; false at a line that is no row.
+    static bool ParseRows(std::ifstream& file, const std::function<bool(const JournalRow&)>& onRow);
 
     int m_fd = -1; // locked (LockFd) while open: a journal being written is never restored by another capture
     std::string m_name;

@@ -82,16 +82,19 @@ std::string PartOf(const std::string& target)
 namespace {
 
 // Shared strings: the text of each <si>, its runs joined; phonetic hints are not part of the text.
+// At most `budget` bytes are kept (each string's own size counted too): past it the part stops.
 struct CStringsParser final : CXmlHandler {
-    explicit CStringsParser(std::vector<std::string>& strings)
+    CStringsParser(std::vector<std::string>& strings, size_t budget)
         : Strings(strings)
+        , Budget(budget)
     {
     }
     void Start(const char* name, const char*, const char**) override
     {
-        if (std::strcmp(name, "si") == 0)
+        if (std::strcmp(name, "si") == 0) {
             Strings.emplace_back();
-        else if (std::strcmp(name, "rPh") == 0)
+            Spend(sizeof(std::string));
+        } else if (std::strcmp(name, "rPh") == 0)
             InPhonetic = true;
         else if (std::strcmp(name, "t") == 0)
             InText = !InPhonetic && !Strings.empty();
@@ -105,10 +108,20 @@ struct CStringsParser final : CXmlHandler {
     }
     void Text(const char* text, int length) override
     {
-        if (InText)
+        if (InText && Spend(static_cast<size_t>(length)))
             Strings.back().append(text, static_cast<size_t>(length));
     }
+    bool Spend(size_t bytes)
+    {
+        Used += bytes;
+        Exceeded = Exceeded || Used > Budget;
+        Stop = Stop || Exceeded;
+        return !Exceeded;
+    }
     std::vector<std::string>& Strings;
+    size_t Budget;
+    size_t Used = 0;
+    bool Exceeded = false;
     bool InText = false;
     bool InPhonetic = false;
 };
@@ -260,9 +273,14 @@ bool CWorkbookReader::ReadStructure()
 
 void CWorkbookReader::ReadStrings()
 {
-    CStringsParser strings(m_strings);
+    CStringsParser strings(m_strings, m_stringLimit);
     if (!ReadPart("xl/sharedStrings.xml", strings, false))
         m_problem = "unreadable strings";
+    if (strings.Exceeded) {
+        std::vector<std::string>().swap(m_strings);
+        m_stringsRefused = true;
+        m_problem = FormatC("shared strings of more than %zu MiB", m_stringLimit >> 20);
+    }
 }
 
 void CWorkbookReader::ReadStyles()

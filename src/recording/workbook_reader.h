@@ -60,6 +60,11 @@ public:
     // small segments to cut small sheets.
     void SetParallel(unsigned workers, size_t segmentBytes);
 
+    // The most the shared strings may take in memory (a workbook whose strings inflate beyond it
+    // is refused with Problem() saying so); set before Open. Tests choose a small one.
+    void SetStringLimit(size_t bytes) { m_stringLimit = bytes; }
+    static constexpr size_t kDefaultStringLimit = size_t { 64 } << 20;
+
     // A custom document property of the workbook (a text); empty when it has none of that name.
     std::string Property(const std::string& name) const;
 
@@ -91,6 +96,8 @@ private:
     std::string m_problem;
     unsigned m_workers;
     size_t m_segmentBytes = size_t { 128 } << 10;
+    size_t m_stringLimit = kDefaultStringLimit;
+    bool m_stringsRefused = false; // the shared strings went past the limit and were let go
     friend class CSheetParser;
     friend class CSheetReading;
 };

@@ -18,285 +18,16 @@
 #include <zip.h>
 
 #include "base/numeric_locale.h"
+#include "recording/workbook_sheet_parser.h"
 #include "recording/workbook_xml.h"
 
+using namespace workbook_sheet;
 using namespace workbook_xml;
 
 namespace {
 
-constexpr int kUnnumbered = INT_MIN;
 // Past this without a row's end the sheet is not cut any more (one enormous row, or no rows).
 constexpr size_t kLongestSegment = size_t { 64 } << 20;
-
-// The rows a parser took from a stretch of a sheet, in order, and what stopped it, if anything.
-struct SheetBatch {
-    struct Row {
-        int Number; // kUnnumbered: the row follows the one before
-        size_t Begin; // its cells in Cells
-        size_t End;
-    };
-    std::vector<WorkbookCell> Cells;
-    std::vector<Row> Rows;
-    size_t OpenRowBegin = 0; // the cells of the row being read begin here
-    std::string Problem; // the sheet holds what cannot be carried over; after the rows
-    bool Broken = false; // the XML breaks after the rows
-
-    void Clear()
-    {
-        Cells.clear();
-        Rows.clear();
-        OpenRowBegin = 0;
-        Problem.clear();
-        Broken = false;
-    }
-};
-
-enum class CellKind { Number, SharedString, Text, Boolean, Other };
-
-CellKind KindOf(const char* type)
-{
-    switch (type[0]) {
-    case 'n':
-        return type[1] == '\0' ? CellKind::Number : CellKind::Other;
-    case 's':
-        return type[1] == '\0'              ? CellKind::SharedString
-            : std::strcmp(type, "str") == 0 ? CellKind::Text
-                                            : CellKind::Other;
-    case 'i':
-        return std::strcmp(type, "inlineStr") == 0 ? CellKind::Text : CellKind::Other;
-    case 'b':
-        return type[1] == '\0' ? CellKind::Boolean : CellKind::Other;
-    default:
-        return CellKind::Other;
-    }
-}
-
-// A style index; the digits alone, as a cell's "s" attribute holds it.
-long long StyleOf(const char* text)
-{
-    long long style = 0;
-    for (; *text >= '0' && *text <= '9' && style < INT_MAX; ++text)
-        style = style * 10 + (*text - '0');
-    return *text == '\0' ? style : -1;
-}
-
-// The column of a cell reference such as "AB12" (1-based); 0 when there is none.
-int ColumnOf(const char* reference)
-{
-    int column = 0;
-    for (; *reference >= 'A' && *reference <= 'Z'; ++reference)
-        column = column * 26 + (*reference - 'A' + 1);
-    return column;
-}
-
-bool Is(const char* name, char c)
-{
-    return name[0] == c && name[1] == '\0';
-}
-
-// One past the last end tag of a row ("</row>" or "</x:row>") in `xml`; 0 when it holds none.
-size_t AfterLastRowEnd(std::string_view xml)
-{
-    const auto nameChar = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-            || c == '.';
-    };
-    for (size_t at = xml.rfind("row>"); at != std::string_view::npos && at >= 2; at = xml.rfind("row>", at - 1)) {
-        size_t name = at;
-        if (xml[at - 1] == ':') {
-            name = at - 1;
-            while (name > 0 && nameChar(xml[name - 1]))
-                --name;
-        }
-        if (name >= 2 && xml[name - 1] == '/' && xml[name - 2] == '<' && (name == at || name + 1 < at))
-            return at + 4;
-    }
-    return 0;
-}
-
-// Whether a cut segment holds markup other than elements and text: a comment, a CDATA section or
-// a processing instruction could hide a row's end tag, or open before a cut and close after it.
-bool HoldsOtherMarkup(std::string_view xml)
-{
-    for (const char mark : { '!', '?' }) {
-        for (size_t at = xml.find(mark, 1); at != std::string_view::npos; at = xml.find(mark, at + 1)) {
-            if (xml[at - 1] == '<')
-                return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-// Collects the rows of a sheet into a batch. Outside the rows it keeps the names of the open
-// elements, so that the parser of a later segment can be started inside the same elements.
-class CSheetParser final : public CXmlHandler {
-public:
-    CSheetParser(const CWorkbookReader& reader, SheetBatch& batch)
-        : m_reader(reader)
-        , m_batch(&batch)
-    {
-    }
-    void Start(const char* name, const char* qualified, const char** attributes) override;
-    void End(const char* name) override;
-    void Text(const char* text, int length) override
-    {
-        // A text goes straight into its cell; anything else is read once the cell ends.
-        if (m_inValue)
-            (m_kind == CellKind::Text ? m_batch->Cells.back().Text : m_value).append(text, static_cast<size_t>(length));
-    }
-    // The open elements as start tags, such as "<worksheet><sheetData>".
-    std::string OpenTags() const
-    {
-        std::string tags;
-        for (const std::string& name : m_open)
-            tags += "<" + name + ">";
-        return tags;
-    }
-    size_t Depth() const { return m_open.size(); }
-    // Between two rows, inside `depth` elements.
-    bool BetweenRows(size_t depth) const { return m_rowDepth == 0 && m_open.size() == depth; }
-    bool InRow() const { return m_rowDepth > 0; }
-
-private:
-    void StartCell(const char** attributes);
-    void EndCell();
-    void Refuse(const char* what)
-    {
-        m_batch->Problem = what;
-        Stop = true;
-    }
-    void RefuseForeign(const char* name);
-
-    const CWorkbookReader& m_reader;
-    SheetBatch* m_batch;
-    std::vector<std::string> m_open; // outside the rows
-    CellKind m_kind = CellKind::Number;
-    std::string m_value;
-    int m_rowNumber = kUnnumbered;
-    int m_nextColumn = 1;
-    int m_rowDepth = 0; // a row inside a row is one more element of the outer row
-    bool m_inCell = false; // its cell is the last of the batch
-    bool m_inValue = false;
-    bool m_hasValue = false;
-};
-
-void CSheetParser::Start(const char* name, const char* qualified, const char** attributes)
-{
-    if (name[0] == 'r' && std::strcmp(name, "row") == 0) {
-        if (m_rowDepth++ > 0)
-            return;
-        m_rowNumber = IntAttribute(attributes, "r", kUnnumbered);
-        m_batch->OpenRowBegin = m_batch->Cells.size();
-        m_nextColumn = 1;
-    } else if (m_rowDepth == 0) {
-        m_open.emplace_back(qualified);
-        RefuseForeign(name);
-    } else if (Is(name, 'c')) {
-        StartCell(attributes);
-    } else if (Is(name, 'v') || Is(name, 't')) {
-        m_inValue = m_inCell;
-        m_hasValue = m_hasValue || m_inCell;
-    } else if (Is(name, 'f')) {
-        Refuse("formulas");
-    } else if (name[0] != 'i' || name[1] != 's' || name[2] != '\0') {
-        RefuseForeign(name);
-    }
-}
-
-void CSheetParser::RefuseForeign(const char* name)
-{
-    static const char* const kForeign[] = { "mergeCell", "hyperlink", "conditionalFormatting", "dataValidation",
-        "drawing", "legacyDrawing", "tablePart", "picture", "oleObject" };
-    for (const char* foreign : kForeign) {
-        if (std::strcmp(name, foreign) == 0) {
-            m_batch->Problem = std::string("sheet element ") + foreign;
-            Stop = true;
-        }
-    }
-}
-
-void CSheetParser::StartCell(const char** attributes)
-{
-    WorkbookCell& cell = m_batch->Cells.emplace_back();
-    m_inCell = true;
-    m_inValue = false;
-    m_kind = CellKind::Number;
-    int column = 0;
-    long long style = 0;
-    for (size_t i = 0; attributes[i] != nullptr; i += 2) {
-        // A cell's attributes carry no prefix; the name's second character says so without a search.
-        const char* attribute
-            = attributes[i][0] != '\0' && attributes[i][1] == '\0' ? attributes[i] : LocalName(attributes[i]);
-        if (Is(attribute, 'r'))
-            column = ColumnOf(attributes[i + 1]);
-        else if (Is(attribute, 't'))
-            m_kind = KindOf(attributes[i + 1]);
-        else if (Is(attribute, 's'))
-            style = StyleOf(attributes[i + 1]);
-    }
-    cell.Column = column > 0 ? column : m_nextColumn;
-    m_nextColumn = cell.Column + 1;
-    if (style >= 0 && static_cast<size_t>(style) < m_reader.m_styles.size()) {
-        const CWorkbookReader::Style& format = m_reader.m_styles[static_cast<size_t>(style)];
-        if (!format.Plain)
-            return Refuse("styled cells");
-        cell.FormatIndex = format.NumberFormat;
-        cell.FormatCode = format.Code;
-    }
-    m_value.clear();
-    m_hasValue = false;
-}
-
-void CSheetParser::End(const char* name)
-{
-    if (m_rowDepth == 0) {
-        if (!m_open.empty())
-            m_open.pop_back();
-    } else if (Is(name, 'v') || Is(name, 't')) {
-        m_inValue = false;
-    } else if (Is(name, 'c') && m_inCell) {
-        EndCell();
-    } else if (name[0] == 'r' && std::strcmp(name, "row") == 0 && --m_rowDepth == 0) {
-        m_inCell = m_inValue = false; // a cell left open ends with its row
-        m_batch->Rows.push_back({ m_rowNumber, m_batch->OpenRowBegin, m_batch->Cells.size() });
-    }
-}
-
-void CSheetParser::EndCell()
-{
-    m_inCell = false;
-    WorkbookCell& cell = m_batch->Cells.back();
-    if (!m_hasValue) {
-        m_batch->Cells.pop_back();
-        return;
-    }
-    switch (m_kind) {
-    case CellKind::SharedString: {
-        const auto index = static_cast<size_t>(StrToLongLongC(m_value));
-        if (index < m_reader.m_strings.size())
-            cell.Text = m_reader.m_strings[index];
-        return;
-    }
-    case CellKind::Text:
-        return;
-    case CellKind::Boolean:
-        cell.Type = WorkbookCell::Kind::Boolean;
-        cell.Number = m_value == "1" ? 1 : 0;
-        return;
-    case CellKind::Number:
-        if (ParseDoubleC(m_value, cell.Number)) {
-            cell.Type = WorkbookCell::Kind::Number;
-            return;
-        }
-        [[fallthrough]];
-    case CellKind::Other:
-        return Refuse("cells of a kind that cannot be carried over");
-    }
-}
-
-namespace {
 
 // A stretch of a sheet cut after a row's end tag, and what a worker's parser took from it.
 struct CSegment {
@@ -317,7 +48,15 @@ struct CSegment {
     // The parse did not end between two rows where it began (a row inside a row ends there): the
     // cut was no boundary, and this segment and the ones after it go to the parser of the whole.
     bool Miscut = false;
-    bool Done = false;
+
+    // Whether a worker has parsed it: set by the worker, waited for by the thread that takes it
+    // back. Only with the pool's mutex held, which the lock proves, so that the taker's wait can
+    // never miss the change.
+    void SetDone(bool done, const std::lock_guard<std::mutex>& /*held*/) { m_done = done; }
+    [[nodiscard]] bool IsDone(const std::unique_lock<std::mutex>& /*held*/) const { return m_done; }
+
+private:
+    bool m_done = false;
 };
 
 // Worker threads that parse segments in the order they are queued; the segments are taken back in
@@ -355,9 +94,9 @@ public:
     {
         segment->Batch.Clear();
         segment->Miscut = false;
-        segment->Done = false;
         {
             const std::lock_guard lock(m_mutex);
+            segment->SetDone(false, lock);
             m_queue.push_back(std::move(segment));
         }
         m_work.notify_one();
@@ -369,7 +108,7 @@ public:
         if (m_queue.empty())
             return nullptr;
         CSegment* front = m_queue.front().get();
-        m_done.wait(lock, [front] { return front->Done; });
+        m_done.wait(lock, [front, &lock] { return front->IsDone(lock); });
         return front;
     }
     void PopFront()
@@ -408,7 +147,7 @@ private:
             Parse(*segment);
             {
                 const std::lock_guard lock(m_mutex);
-                segment->Done = true;
+                segment->SetDone(true, lock);
             }
             m_done.notify_all();
         }
@@ -653,7 +392,8 @@ void CWorkbookReader::SetParallel(unsigned workers, size_t segmentBytes)
 
 bool CWorkbookReader::ReadRows(size_t sheet, const RowHandler& onRow)
 {
-    if (sheet >= m_sheets.size())
+    // Without its shared strings a text cell would read as empty: nothing is handed on then.
+    if (sheet >= m_sheets.size() || m_stringsRefused)
         return false;
     zip_file_t* file = zip_fopen(m_archive, m_sheets[sheet].Part.c_str(), 0);
     if (file == nullptr)

@@ -72,7 +72,7 @@ namespace {
 static std::vector<ItemRow> FileHeadAndRangeRows()
 {
     return {
-        General("FILE_VER", "CFileVer", { K::FileVer }, [](const Where&) { return Refs { &FileVersion }; }),
+        General("FILE_VER", "CFileVer", { K::FileVer }, [](const Where& w) { return Refs { &w.Version }; }),
         General("MODEL", "CFileModel", { K::Int }, [](const Where& w) { return Refs { &w.Data.ModelCode }; }),
         General("MUX_ON", "CFileMux", { K::Flag }, [](const Where& w) { return Refs { &w.Data.MuxOn }; }),
         General("MUX_SCAN", "CFileMuxScan", { K::Flag }, [](const Where& w) { return Refs { &w.Data.MuxScan }; }),

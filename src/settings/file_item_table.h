@@ -25,6 +25,7 @@ struct Where {
     int Table;
     int Channel;
     int Element;
+    int32_t& Version; // the file version of the read in progress
 };
 
 struct ItemRow {

@@ -7,9 +7,6 @@
 #include "settings/file_item_table.h"
 #include "settings/model_info.h"
 
-int32_t FileVersion = kCurrentFileVersion;
-bool TermAdjusted = false;
-
 namespace {
 
 using namespace file_items;
@@ -54,9 +51,10 @@ bool StoreField(Kind kind, const FieldRef& ref, const std::string& token)
 // One row of the table as an item.
 class CFileItem final : public CFileWR {
 public:
-    CFileItem(const ItemRow& row, IUserPrompt* prompt)
+    CFileItem(const ItemRow& row, IUserPrompt* prompt, FileLoadState* state)
         : m_row(row)
         , m_prompt(prompt)
+        , m_state(state != nullptr ? *state : m_ownState)
     {
     }
 
@@ -70,13 +68,11 @@ public:
                 text += FormatC(",%d,%d", table, channel);
             if (m_row.IndexRule != Index::None)
                 text += FormatC(",%d", element);
-            const Refs refs = m_row.Bind({ *m_data, table, channel, element });
+            const Refs refs = m_row.Bind({ *m_data, table, channel, element, m_state.Version });
             for (size_t i = 0; i < refs.size(); ++i)
                 text += "," + FormatField(m_row.Kinds[i], refs[i]);
             text += "\n";
         }
-        if (m_row.Kinds.front() == Kind::FileVer)
-            FileVersion = kCurrentFileVersion;
         return text;
     }
 
@@ -100,7 +96,7 @@ public:
             if (element < 0 || element >= m_row.IndexLimit(m_data->ModelCode))
                 return m_row.IndexRule == Index::IgnoreOutside;
         }
-        const Refs refs = m_row.Bind({ *m_data, table, channel, element });
+        const Refs refs = m_row.Bind({ *m_data, table, channel, element, m_state.Version });
         for (size_t i = 0; i < refs.size(); ++i) {
             if (!StoreField(m_row.Kinds[i], refs[i], m_tokens[next + i]))
                 return false;
@@ -113,12 +109,12 @@ private:
     void AfterRead(int table, int channel)
     {
         if (m_row.Kinds.front() == Kind::FileVer) {
-            TermAdjusted = false;
-            if (FileVersion == 0 && m_prompt != nullptr)
+            m_state.TermAdjusted = false;
+            if (m_state.Version == 0 && m_prompt != nullptr)
                 m_prompt->ShowMessage(kOldVersionNotice);
             return;
         }
-        if (std::string(m_row.Key) != "MUX_PIN" || FileVersion != 0)
+        if (std::string(m_row.Key) != "MUX_PIN" || m_state.Version != 0)
             return;
         // Old files may hold terminal numbers beyond the unit: pull them into range.
         const int terminals = table == 1 ? kTerminals2Wire : kTerminals4Wire;
@@ -127,13 +123,15 @@ private:
             const int32_t pulled = std::clamp(*terminal, 1, terminals);
             if (pulled != *terminal) {
                 *terminal = pulled;
-                TermAdjusted = true;
+                m_state.TermAdjusted = true;
             }
         }
     }
 
     const ItemRow& m_row;
     IUserPrompt* m_prompt;
+    FileLoadState m_ownState;
+    FileLoadState& m_state;
 };
 
 const ItemRow* FindRow(const std::string& key)
@@ -190,14 +188,31 @@ bool CFileWR::Split(const std::string& value, size_t expected)
     return m_tokens.size() == expected;
 }
 
-std::unique_ptr<CFileWR> CreateFileItem(const std::string& key, int32_t modelCode, IUserPrompt* prompt)
+std::unique_ptr<CFileWR> CreateFileItem(
+    const std::string& key, int32_t modelCode, IUserPrompt* prompt, FileLoadState* state)
 {
     if (IsAtcKey(key) && !HasAtc(modelCode))
         return nullptr;
     const ItemRow* row = FindRow(key);
     if (row == nullptr)
         return nullptr;
-    return std::make_unique<CFileItem>(*row, prompt);
+    return std::make_unique<CFileItem>(*row, prompt, state);
+}
+
+std::string FileLineAddress(const std::string& line)
+{
+    const size_t comma = line.find(',');
+    const ItemRow* row = FindRow(line.substr(0, comma));
+    if (row == nullptr)
+        return {};
+    const size_t leading = (row->Channel ? 2 : 0) + (row->IndexRule != Index::None ? 1 : 0);
+    size_t end = comma;
+    for (size_t token = 0; token < leading; ++token) {
+        if (end == std::string::npos)
+            return {};
+        end = line.find(',', end + 1);
+    }
+    return line.substr(0, end);
 }
 
 const std::vector<std::string>& GeneralFileKeys()

@@ -8,13 +8,16 @@
 #include "base/user_prompt.h"
 #include "settings/meas_set_data.h"
 
-// The settings-file version in force: 3 at start, set by each "FILE_VER" line read, and back to
-// 3 by every save. Shared by all loads and saves (user-interface thread only).
-extern int32_t FileVersion;
-// Set when reading an old file pulled a MUX terminal number into range; cleared by "FILE_VER".
-extern bool TermAdjusted;
-
 inline constexpr int32_t kCurrentFileVersion = 3;
+
+// What one read of a settings file has learnt so far. Each load starts from a fresh one, so a
+// file is read the same whatever was loaded before it; a file without "FILE_VER" is current.
+struct FileLoadState {
+    // The version in force: set by each "FILE_VER" line read.
+    int32_t Version = kCurrentFileVersion;
+    // Set when reading an old file pulled a MUX terminal number into range; cleared by "FILE_VER".
+    bool TermAdjusted = false;
+};
 inline constexpr const char* kOldVersionNotice = "Program read the old version settings.\nWhen terminal setting of MUX "
                                                  "includes out of the range, \nit is adjusted in the range.";
 
@@ -40,8 +43,15 @@ protected:
 };
 
 // The item for a key, or null: unknown keys, and the "MUX_ATC_" keys unless the model has A-TC.
-// The prompt shows the old-version notice of "FILE_VER" (may be null: no notice).
-std::unique_ptr<CFileWR> CreateFileItem(const std::string& key, int32_t modelCode, IUserPrompt* prompt = nullptr);
+// The prompt shows the old-version notice of "FILE_VER" (may be null: no notice). The state is
+// the read's (null: the item keeps one of its own, as for writing or a single line).
+std::unique_ptr<CFileWR> CreateFileItem(
+    const std::string& key, int32_t modelCode, IUserPrompt* prompt = nullptr, FileLoadState* state = nullptr);
+
+// Which line of the layout a settings-file line is: its key with the table and channel of a
+// channel key and the element of an array key ("MUX_RANGE,0,5", "0ADJ,3", "SPEED"). Empty for an
+// unknown key or a line too short to say.
+std::string FileLineAddress(const std::string& line);
 
 // Keys in file order.
 const std::vector<std::string>& GeneralFileKeys();

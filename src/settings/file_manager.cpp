@@ -17,14 +17,17 @@ CFileManager::CFileManager(IUserPrompt& prompt)
     InitMeasSetData(Data, 0);
 }
 
-bool CFileManager::BuildText(std::string& text)
+namespace {
+
+// The text of a set in file order.
+[[nodiscard]] bool WriteSet(MeasSetData& data, std::string& text)
 {
     text.clear();
-    const auto append = [this, &text](const std::string& key, int table, int channel) {
-        auto item = CreateFileItem(key, Data.ModelCode);
+    const auto append = [&data, &text](const std::string& key, int table, int channel) {
+        auto item = CreateFileItem(key, data.ModelCode);
         if (item == nullptr)
             return false;
-        item->SetTarget(Data);
+        item->SetTarget(data);
         text += item->Write(table, channel);
         return true;
     };
@@ -32,7 +35,7 @@ bool CFileManager::BuildText(std::string& text)
         if (!append(key, 0, 0))
             return false;
     }
-    const std::vector<std::string>& channelKeys = ChannelFileKeys(HasAtc(Data.ModelCode));
+    const std::vector<std::string>& channelKeys = ChannelFileKeys(HasAtc(data.ModelCode));
     for (int table = 0; table < 2; ++table) {
         text += "\n";
         for (int channel = 0; channel < kMuxChannels; ++channel) {
@@ -40,6 +43,39 @@ bool CFileManager::BuildText(std::string& text)
                 if (!append(key, table, channel))
                     return false;
             }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool CFileManager::BuildText(std::string& text)
+{
+    return WriteSet(Data, text);
+}
+
+bool CFileManager::CheckWhole()
+{
+    if (m_strayLine != 0) {
+        Problem = FormatC("line %d: not a KEY,values line", m_strayLine);
+        return false;
+    }
+    MeasSetData layout;
+    const int32_t model = m_fileModel != 0 ? m_fileModel : Data.ModelCode;
+    InitMeasSetData(layout, model);
+    layout.ModelCode = model;
+    std::string text;
+    if (!WriteSet(layout, text)) {
+        Problem = "no layout for the file's model";
+        return false;
+    }
+    size_t start = 0;
+    for (size_t end = 0; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string address = FileLineAddress(text.substr(start, end - start));
+        if (!address.empty() && m_addresses.count(address) == 0) {
+            Problem = "the file is incomplete: it has no \"" + address + "\" line";
+            return false;
         }
     }
     return true;
@@ -68,9 +104,15 @@ bool CFileManager::ReadLines(std::istream& input, int32_t currentModel, bool& st
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const size_t comma = line.find(',');
-        if (line.empty() || comma == std::string::npos)
+        if (line.empty())
             continue;
-        auto item = CreateFileItem(line.substr(0, comma), currentModel, &m_prompt);
+        if (comma == std::string::npos) {
+            // Skipped here, as it always was; CheckWhole refuses such a file for sending.
+            if (m_strayLine == 0)
+                m_strayLine = number;
+            continue;
+        }
+        auto item = CreateFileItem(line.substr(0, comma), currentModel, &m_prompt, &m_state);
         if (item == nullptr) {
             Problem
                 = FormatC("line %d: unknown key \"%s\"", number, line.substr(0, std::min<size_t>(comma, 40)).c_str());
@@ -78,6 +120,7 @@ bool CFileManager::ReadLines(std::istream& input, int32_t currentModel, bool& st
             return false;
         }
         item->SetTarget(Data);
+        m_addresses.insert(FileLineAddress(line));
         if (!item->Read(line.substr(comma + 1))) {
             Problem = FormatC("line %d: incorrect format", number);
             m_prompt.ShowMessage(FormatC(kIncorrectFormat, number));
@@ -89,7 +132,8 @@ bool CFileManager::ReadLines(std::istream& input, int32_t currentModel, bool& st
 
 void CFileManager::ReconcileModel(int32_t currentModel)
 {
-    if (FileVersion == 0 || FileVersion == 1)
+    m_fileModel = Data.ModelCode;
+    if (m_state.Version == 0 || m_state.Version == 1)
         Data.ModelCode = SameModelFamily(currentModel, kModelVx6207) ? currentModel : kModelVx6207;
     else if (Data.ModelCode != currentModel && SameModelFamily(Data.ModelCode, currentModel))
         Data.ModelCode = currentModel;
@@ -106,7 +150,7 @@ bool CFileManager::Load(const std::string& path, int32_t currentModel)
         m_prompt.ShowMessage(kErrorsInSettings);
         return false;
     }
-    if (TermAdjusted)
+    if (m_state.TermAdjusted)
         m_prompt.ShowMessage(kTerminalsAdjusted);
     return true;
 }
@@ -115,6 +159,9 @@ bool CFileManager::Read(const std::string& path, int32_t currentModel)
 {
     InitMeasSetData(Data, 0);
     Problem.clear();
+    m_state = FileLoadState {};
+    m_addresses.clear();
+    m_strayLine = 0;
     bool result = false;
     std::error_code error;
     const auto status = std::filesystem::status(path, error);

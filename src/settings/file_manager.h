@@ -1,8 +1,10 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "base/user_prompt.h"
+#include "settings/file_items.h"
 #include "settings/meas_set_data.h"
 
 // Writes a set of measurement conditions to a settings file and reads one back: the general keys,
@@ -24,6 +26,11 @@ public:
     [[nodiscard]] bool Read(const std::string& path, int32_t currentModel);
     // The set's text as Save writes it (lines end with "\n" here; the file has CR LF).
     [[nodiscard]] std::string Text();
+    // After a Load or Read: whether the file held the whole layout of its model, every line as
+    // KEY,values. A file cut short or with a stray line is fine for a record but not for sending:
+    // what is missing would go out as defaults. False, with Problem naming the first stray line or
+    // the first line of the layout the file lacks.
+    [[nodiscard]] bool CheckWhole();
 
     MeasSetData Data;
     // Why the last Load failed, for the operator ("no such file or folder", "line 12: incorrect
@@ -36,6 +43,12 @@ private:
     void ReconcileModel(int32_t currentModel);
 
     IUserPrompt& m_prompt;
+    // What the last read learnt: its version and adjustment, the layout lines it held, the first
+    // line that was not KEY,values (0: none) and the model the file named.
+    FileLoadState m_state;
+    std::set<std::string> m_addresses;
+    int m_strayLine = 0;
+    int32_t m_fileModel = 0;
 };
 
 inline constexpr const char* kIncorrectFormat = "Incorrect format found in Line %d.";

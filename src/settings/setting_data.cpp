@@ -61,6 +61,35 @@ void SetInt(CSimpleIniA& ini, const char* section, const char* key, int64_t valu
     ini.SetValue(section, key, FormatC("%lld", static_cast<long long>(value)).c_str());
 }
 
+// The number of the first line that is not blank, a comment, a "[SECTION]" or a "KEY=VALUE" under
+// a section; 0 when every line is one of them.
+int FirstLineOutsideIniLayout(const std::string& text)
+{
+    bool inSection = false;
+    int number = 0;
+    size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        ++number;
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == ';' || line[first] == '#')
+            continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+        if (line.front() == '[' && line.back() == ']' && line.size() > 2) {
+            inSection = true;
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!inSection || equals == std::string::npos || equals == 0)
+            return number;
+    }
+    return 0;
+}
+
 } // namespace
 
 CSettingData::CSettingData()
@@ -105,6 +134,16 @@ bool CSettingData::CheckFile(const std::string& path, std::string& problem)
     // A configuration is text: NUL bytes or a failed parse mean some other kind of file.
     if (text.find('\0') != std::string::npos || ini.LoadData(text) < 0) {
         problem = path + ": not a configuration file (Vx6207App.ini layout)";
+        return false;
+    }
+    // The parser takes nearly anything; a settings file, a CSV or a stray line would silently
+    // give the defaults. Every line must be a section, a key in a section, or a comment.
+    const int stray = FirstLineOutsideIniLayout(text);
+    if (stray != 0) {
+        problem = path
+            + FormatC(": not a configuration file (Vx6207App.ini layout): line %d is neither [SECTION] "
+                      "nor KEY=VALUE",
+                stray);
         return false;
     }
     return true;

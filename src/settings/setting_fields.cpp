@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/file_item_table.h"
+#include "settings/file_items.h"
 #include "settings/model_info.h"
 
 namespace {
@@ -31,8 +32,12 @@ void CompareRow(const ItemRow& row, MeasSetData& left, MeasSetData& right, int t
     const int elements = row.IndexRule == Index::None
         ? 1
         : std::min(kZeroAdjSlots, std::max(row.WriteCount(left.ModelCode), row.WriteCount(right.ModelCode)));
+    // Both sets are written as the current version: the version is never a difference.
+    int32_t leftVersion = kCurrentFileVersion;
+    int32_t rightVersion = kCurrentFileVersion;
     for (int element = 0; element < elements; ++element)
-        CompareLine(row, { left, table, channel, element }, { right, table, channel, element }, out);
+        CompareLine(
+            row, { left, table, channel, element, leftVersion }, { right, table, channel, element, rightVersion }, out);
 }
 
 } // namespace

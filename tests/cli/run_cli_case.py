@@ -57,8 +57,8 @@ def case_idn():
 def case_send():
     rc, out, _ = run("send", "--simulate", "*idn?")
     expect(rc == 0 and out.startswith("ZORVI,VX6207-02,"), f"send: {rc} {out}")
-    rc, out, _ = run("send", "--simulate", ":NO:SUCH?", "--timeout-ms", "200")
-    expect(rc == 1 and out.strip() == "(no reply)", f"send unanswered: {rc} {out}")
+    rc, out, err = run("send", "--simulate", ":NO:SUCH?", "--timeout-ms", "200")
+    expect(rc == 1 and out == "" and err.strip() == "(no reply)", f"send unanswered: {rc} {out} {err}")
 
 
 def case_usage():

@@ -75,7 +75,7 @@ TEST(MuxCommandLines, SelectionWithoutMuxSupport)
     ASSERT_TRUE(rig.Started);
     MeasSetData data = DefaultRecord(0);
     ASSERT_TRUE(rig.Connect(data));
-    ASSERT_FALSE(MuxSupported);
+    ASSERT_FALSE(rig.Link.MuxSupported);
     EXPECT_TRUE(rig.Send(CommandNo::kMux, data));
     EXPECT_TRUE(rig.Send(CommandNo::kSetCh, data));
     data.MuxOn = 1;

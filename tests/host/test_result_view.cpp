@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "base/numeric_locale.h"
 #include "host/result_view.h"
 #include "recording/recording_test_support.h"
+#include "recording/result_reader.h"
 #include "recording/save_excel.h"
 #include "recording/save_file.h"
 
@@ -249,3 +251,41 @@ TEST(ResultView, TheRunsOwnSetupSnapshotGivesTheLimits)
 }
 
 } // namespace
+
+TEST(ResultView, TimesWithoutDatesGoOnPastMidnightOneDayOnce)
+{
+    // Rows stamped with times only: each that is earlier than the one before by more than half a
+    // day has passed midnight, once; the rows after it go on from there.
+    struct Case {
+        const char* Name;
+        std::vector<const char*> Times;
+        std::vector<double> Seconds; // since the first row
+    };
+    const Case cases[] = {
+        { "across midnight", { "23:59:58.500", "23:59:59.500", "00:00:00.250", "00:00:01.250", "00:00:02.250" },
+            { 0.0, 1.0, 1.75, 2.75, 3.75 } },
+        { "across two midnights", { "12:00:00", "23:00:00", "01:00:00", "11:00:00", "23:30:00", "00:30:00" },
+            { 0.0, 39600.0, 46800.0, 82800.0, 127800.0, 131400.0 } },
+        { "a step back within the day", { "10:00:00", "09:00:00", "10:00:01" }, { 0.0, -3600.0, 1.0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CTempFolder folder;
+        std::string text = "Number,Time,MeasValue,\r\n";
+        for (size_t i = 0; i < c.Times.size(); ++i)
+            text += FormatC("%zu,\"%s\",1.0E+00\r\n", i + 1, c.Times[i]);
+        std::ofstream(folder / "t.csv", std::ios::binary) << text;
+        std::vector<double> seconds;
+        CResultReader reader;
+        EXPECT_EQ(reader.Read(
+                      folder / "t.csv", [](size_t, const ResultRun&) { return true; },
+                      [&](size_t, const ResultRow& row) {
+                          seconds.push_back(row.Seconds);
+                          return true;
+                      }),
+            ResultReadEnd::Whole);
+        ASSERT_EQ(seconds.size(), c.Seconds.size());
+        for (size_t i = 0; i < seconds.size(); ++i)
+            EXPECT_NEAR(seconds[i], c.Seconds[i], 1e-6) << i;
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,42 @@ TEST(RunStatistics, RowsGoToTheirChannelsWithTheRightJudgement)
     CRunStatistics empty;
     empty.AddReading("CH3", "OverRange", "FAIL", true);
     EXPECT_EQ(empty.FormatCsv().substr(empty.FormatCsv().find("\r\n") + 2), "CH3,1,0,1,0,1,0,0.00,,,,\r\n");
+}
+
+TEST(RunStatistics, AMuxRowWithoutItsChannelJudgementIsJudgedByTheComparator)
+{
+    // As a file recorded without the "MUX Judgment" column reads: channel judgements empty.
+    struct Case {
+        const char* Comp;
+        const char* Judge;
+        int64_t Passed, Failed, Other;
+    };
+    const Case cases[] = {
+        { "IN", "", 1, 0, 0 },
+        { "HI", "", 0, 1, 0 },
+        { "LO", "", 0, 1, 0 },
+        { "", "", 0, 0, 1 },
+        { "HI", "---", 0, 1, 0 }, // the dashes of a list without channel judgements are none
+        { "IN", "FAIL", 0, 1, 0 }, // the channel judgement, where there is one, decides
+        { "HI", "PASS", 1, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        StepArrays steps;
+        steps.Values[0] = "1.0E+00";
+        steps.Comps[0] = c.Comp;
+        steps.Judges[0] = c.Judge;
+        steps.Names[0] = "CH1";
+        for (const bool muxScan : { false, true }) {
+            CRunStatistics statistics;
+            statistics.AddRow(steps, 1, true, muxScan);
+            ASSERT_EQ(statistics.Channels().size(), 1U);
+            const ChannelStatistics& channel = statistics.Channels()[0];
+            EXPECT_EQ(channel.Name, "CH1");
+            EXPECT_EQ(std::make_tuple(channel.Passed, channel.Failed, channel.Other),
+                std::make_tuple(c.Passed, c.Failed, c.Other))
+                << c.Comp << "/" << c.Judge << " scan " << muxScan;
+        }
+    }
 }
 
 TEST(RunStatistics, StaysExactOnALargeOffset)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/numeric_locale.h"
 #include "recording/excel_automation.h"
 #include "recording/recording_test_support.h"
 #include "recording/save_excel.h"
@@ -151,4 +152,46 @@ TEST(Excel, AJournalTheWorkbookAlreadyHoldsIsNotRestoredTwice)
     int rows = 0;
     ASSERT_TRUE(reader.ReadRows(0, [&](int, std::span<const WorkbookCell>) { return ++rows, true; }));
     EXPECT_EQ(rows, 4); // two captures of a header and a row each, nothing twice
+}
+
+TEST(Excel, AJournalThatCannotBeReadWholeIsKeptAsideAndSaid)
+{
+    const std::string magic = "VX6207App workbook journal 1\tabc\n";
+    struct Case {
+        const char* Name;
+        std::string Journal;
+    };
+    const Case cases[] = {
+        { "another first line", "VX6207App workbook journal 2\tabc\nH\t\tMeasValue\nR\t\t1.5\n" },
+        { "no first line at all", "R\t\t1.5\nR\t\t2.5\n" },
+        { "a line that is no row", magic + "H\t\tMeasValue\nR\t\t1.5\nZ\tjunk\nR\t\t2.5\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CTempFolder folder;
+        const std::string book = folder / "book.xlsx";
+        const std::string journal = CWorkbookJournal::PathFor(book);
+        CSettingData config = ConfigWith(false, false, false, false, false, false);
+        CRecordingPrompt prompt;
+        // Twice: the second journal set aside does not replace the first.
+        for (const char* aside : { ".unreadable", ".unreadable-2" }) {
+            std::ofstream(journal, std::ios::binary) << c.Journal;
+            prompt.Texts.clear();
+            CSaveExcelNorm recorder(config, prompt, book);
+            ASSERT_TRUE(recorder.Open("123456"));
+            StepArrays steps;
+            ASSERT_TRUE(recorder.Record(0, steps.Values, steps.Comps, steps.Judges, steps.Names, "", ""));
+            ASSERT_TRUE(recorder.Finish());
+            EXPECT_EQ(recorder.Excel().JournalsSetAside(), 1);
+            EXPECT_EQ(ReadAll(journal + aside), c.Journal);
+            ASSERT_EQ(prompt.Texts.size(), 1U);
+            EXPECT_EQ(prompt.Texts[0], FormatC(kJournalSetAside, journal.c_str(), (journal + aside).c_str()));
+        }
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        CWorkbookReader reader;
+        ASSERT_TRUE(reader.Open(book));
+        int rows = 0;
+        ASSERT_TRUE(reader.ReadRows(0, [&](int, std::span<const WorkbookCell>) { return ++rows, true; }));
+        EXPECT_EQ(rows, 4); // the two captures' own header and row; nothing of the journals
+    }
 }

@@ -99,3 +99,73 @@ TEST(FileLocks, AJournalThatARunningCaptureHoldsIsNeverRestored)
     EXPECT_FALSE(std::filesystem::exists(book));
     live.Close(false);
 }
+
+TEST(FileLocks, AWorkbookIsOneFileWhateverNameOrKindOfCaptureReachesIt)
+{
+    struct Case {
+        const char* Name;
+        size_t First; // index into kKinds
+        const char* FirstName;
+        size_t Second;
+        const char* SecondName;
+    };
+    const Case cases[] = {
+        { "text into a workbook being written", 1, "book.xlsx", 0, "book.xlsx" },
+        { "workbook into a text capture's file", 0, "book.xlsx", 1, "book.xlsx" },
+        { "workbook through a symbolic link, then by name", 1, "soft.xlsx", 1, "book.xlsx" },
+        { "workbook by name, then through a symbolic link", 1, "book.xlsx", 1, "soft.xlsx" },
+        { "workbook through a hard link, then by name", 1, "hard.xlsx", 1, "book.xlsx" },
+        { "text through a symbolic link into a workbook being written", 1, "book.xlsx", 0, "soft.xlsx" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CTempFolder folder;
+        const std::string book = folder / "book.xlsx";
+        CSettingData config = ConfigWith(true, false, false, false, false, false);
+        CRecordingPrompt prompt;
+        {
+            CSaveExcelNorm earlier(config, prompt, book);
+            ASSERT_TRUE(OpenAndRecord(earlier, book, true) && earlier.Finish());
+        }
+        std::filesystem::create_symlink(book, folder / "soft.xlsx");
+        std::filesystem::create_hard_link(book, folder / "hard.xlsx");
+        const Kind& firstKind = kKinds[c.First];
+        const Kind& secondKind = kKinds[c.Second];
+        auto first = firstKind.Make(config, prompt, folder / c.FirstName);
+        ASSERT_TRUE(OpenAndRecord(*first, folder / c.FirstName, firstKind.Workbook));
+        CRecordingPrompt secondPrompt;
+        auto second = secondKind.Make(config, secondPrompt, folder / c.SecondName);
+        EXPECT_FALSE(OpenAndRecord(*second, folder / c.SecondName, secondKind.Workbook));
+        ASSERT_EQ(secondPrompt.Texts.size(), 1U);
+        EXPECT_EQ(secondPrompt.Texts[0].rfind(std::string(secondKind.Refusal) + "\n", 0), 0U);
+        EXPECT_NE(secondPrompt.Texts[0].find("another capture is writing"), std::string::npos) << secondPrompt.Texts[0];
+        second.reset();
+        ASSERT_TRUE(first->Finish());
+        first.reset();
+        // The links are what they were: every name reads the one file the first capture wrote.
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / "soft.xlsx"));
+        EXPECT_EQ(std::filesystem::hard_link_count(book), 2U);
+        EXPECT_EQ(ReadAll(folder / "hard.xlsx"), ReadAll(book));
+        if (firstKind.Workbook) {
+            EXPECT_NE(ReadAll(book).find("xl/worksheets"), std::string::npos);
+        }
+    }
+}
+
+TEST(FileLocks, ATextCaptureMeetsAWorkbookCaptureOfANewWorkbook)
+{
+    // No workbook there yet, so no file of that name to lock: its partial file tells.
+    CTempFolder folder;
+    const std::string book = folder / "new.xlsx";
+    CSettingData config = ConfigWith(true, false, false, false, false, false);
+    CRecordingPrompt prompt;
+    auto first = kKinds[1].Make(config, prompt, book);
+    ASSERT_TRUE(OpenAndRecord(*first, book, true));
+    CRecordingPrompt secondPrompt;
+    auto second = kKinds[0].Make(config, secondPrompt, book);
+    EXPECT_FALSE(OpenAndRecord(*second, book, false));
+    EXPECT_EQ(secondPrompt.Texts, std::vector<std::string> { std::string(kKinds[0].Refusal) + "\n" + InUseText(book) });
+    second.reset();
+    ASSERT_TRUE(first->Finish());
+    EXPECT_EQ(ReadAll(book).substr(0, 2), "PK"); // the workbook, not text rows replaced by it
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <regex>
 
 #include "recording/recording_test_support.h"
@@ -75,6 +76,48 @@ TEST(TextRecorders, EverySeparatorAndDecimalPointReadsBackAsTheSameFields)
             EXPECT_EQ(row[3], decimal ? "1,2345E-03" : "1.2345E-03");
             EXPECT_EQ(row[4], "IN");
             EXPECT_EQ(row[5], decimal ? "23,5" : "23.5");
+        }
+    }
+}
+
+TEST(TextRecorders, AGapRowKeepsTimeOrderAndReadsAsOneFieldInEveryDialect)
+{
+    const char separators[] = { ',', ';', '\t', ' ' };
+    for (int separator = 0; separator < 4; ++separator) {
+        for (int decimal = 0; decimal < 2; ++decimal) {
+            SCOPED_TRACE(testing::Message() << "separator " << separator << " decimal " << decimal);
+            CTempFolder folder;
+            CSettingData config = ConfigWith(true, false, true, true, false, false);
+            config.SaveTimeMs = 1;
+            config.Separator = separator;
+            config.Decimal = decimal;
+            CRecordingPrompt prompt;
+            CSaveFileNorm recorder(config, 1, prompt);
+            ASSERT_TRUE(recorder.Open(folder / "g.txt"));
+            StepArrays steps;
+            steps.Values[0] = "1.2345E-03";
+            steps.Comps[0] = "IN";
+            // A row stamped past a whole second (practically the first), then the loss in that second.
+            std::vector<std::string> lines;
+            std::string rowTime;
+            for (int attempt = 0; attempt < 20 && (rowTime.empty() || rowTime.ends_with("000")); ++attempt) {
+                ASSERT_TRUE(RecordOne(recorder, attempt, steps));
+                lines = CrLfLines(ReadAll(folder / "g.txt"));
+                rowTime = SplitCsv(lines.back(), separators[separator])[1];
+            }
+            ASSERT_TRUE(recorder.RecordGap(std::time(nullptr), steps.Names));
+            ASSERT_TRUE(recorder.Finish());
+            lines = CrLfLines(ReadAll(folder / "g.txt"));
+            const auto row = SplitCsv(lines[lines.size() - 2], separators[separator]);
+            const auto gap = SplitCsv(lines.back(), separators[separator]);
+            ASSERT_EQ(gap.size(), row.size()) << lines.back();
+            EXPECT_EQ(gap[0], "");
+            EXPECT_EQ(gap[2], kLinkLostValue);
+            EXPECT_EQ(gap[3], "");
+            const char mark = decimal ? ',' : '.';
+            EXPECT_TRUE(std::regex_match(row[1], std::regex(std::string(R"(\d\d:\d\d:\d\d\)") + mark + R"(\d{3})")))
+                << row[1];
+            EXPECT_GE(gap[1], row[1]); // "hh:mm:ss.mmm" texts of one day sort as their times
         }
     }
 }

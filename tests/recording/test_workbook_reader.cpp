@@ -6,6 +6,8 @@
 
 #include "base/numeric_locale.h"
 #include "recording/recording_test_support.h"
+#include "recording/result_reader.h"
+#include "recording/save_excel.h"
 #include "recording/workbook_reader.h"
 #include "recording/zip_parts.h"
 
@@ -191,4 +193,54 @@ TEST(WorkbookSheets, AHandlerThatStopsGetsNoRowAfterIt)
         EXPECT_EQ(stopped.Count, 123);
         EXPECT_EQ(stopped.Rows.substr(stopped.Rows.rfind('\n', stopped.Rows.size() - 2) + 1, 4), "123:");
     }
+}
+
+TEST(WorkbookStrings, SharedStringsBeyondTheLimitAreRefusedNotHeldInMemory)
+{
+    // A small sheet whose header and row hold no shared string, beside shared strings that
+    // inflate past the limit; reading it must neither hold them nor take its rows for good.
+    const std::string sheet = std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)")
+        + R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        + R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Number</t></is></c><c r="B1" t="inlineStr"><is><t>MeasValue</t></is></c></row>)"
+        + R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2" t="inlineStr"><is><t>1.0E+00</t></is></c></row>)"
+        + "</sheetData></worksheet>";
+    const std::string strings
+        = std::string(R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)") + "<si><t>"
+        + std::string(CWorkbookReader::kDefaultStringLimit + 4096, 'a') + "</t></si></sst>";
+    CTempFolder folder;
+    const std::string book = folder / "big.xlsx";
+    const std::pair<const char*, std::string> parts[] = { { "xl/workbook.xml", kWorkbookXml },
+        { "xl/_rels/workbook.xml.rels", kRelsXml }, { "xl/sharedStrings.xml", strings },
+        { "xl/styles.xml", kStylesXml }, { "xl/worksheets/sheet1.xml", sheet } };
+    ASSERT_TRUE(WriteZipParts(book, parts));
+    const std::string before = ReadAll(book);
+    const std::string refusal = "shared strings of more than 64 MiB";
+
+    // As summary and the results view read it.
+    CResultReader results;
+    EXPECT_EQ(results.Read(
+                  book, [](size_t, const ResultRun&) { return true; }, [](size_t, const ResultRow&) { return true; }),
+        ResultReadEnd::NotResults);
+    EXPECT_NE(results.Problem().find(refusal), std::string::npos) << results.Problem();
+
+    // As a capture appending to it: the rows go beside it, and it stays as it was.
+    CSettingData config = ConfigWith(true, false, false, false, false, false);
+    CRecordingPrompt prompt;
+    {
+        CSaveExcelNorm recorder(config, prompt, book);
+        ASSERT_TRUE(recorder.Open("123456"));
+        StepArrays steps;
+        ASSERT_TRUE(recorder.Record(0, steps.Values, steps.Comps, steps.Judges, steps.Names, "", ""));
+        ASSERT_TRUE(recorder.Finish());
+        EXPECT_EQ(recorder.Excel().WorkbookPath(), folder / "big-2.xlsx");
+    }
+    ASSERT_EQ(prompt.Texts.size(), 1U);
+    EXPECT_NE(prompt.Texts[0].find(refusal), std::string::npos) << prompt.Texts[0];
+    EXPECT_TRUE(ReadAll(book) == before);
+
+    // A limit of its own for the reader alone.
+    CWorkbookReader small;
+    small.SetStringLimit(1 << 20);
+    ASSERT_TRUE(small.Open(folder / "big-2.xlsx"));
+    EXPECT_TRUE(small.Problem().empty()) << small.Problem(); // its own strings are a few words
 }

@@ -43,8 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CFileManager manager(prompt);
         (void)manager.Load(path, model); // either result is fine; only crashes matter
     }
-    // Every input starts from the version a fresh process has.
-    FileVersion = kCurrentFileVersion;
-    TermAdjusted = false;
     return 0;
 }

@@ -246,24 +246,28 @@ TEST(FileItems, FileVersionLinesSetTheVersionAndClearTheAdjustment)
 {
     MeasSetData data = Defaults(10);
     CRecordingPrompt prompt;
-    TermAdjusted = true;
-    auto item = CreateFileItem("FILE_VER", 10, &prompt);
-    item->SetTarget(data);
-    ASSERT_TRUE(item->Read("0"));
-    EXPECT_EQ(FileVersion, 0);
-    EXPECT_FALSE(TermAdjusted);
+    FileLoadState state;
+    state.TermAdjusted = true;
+    const auto read = [&](const std::string& key, const std::string& value) {
+        auto item = CreateFileItem(key, 10, &prompt, &state);
+        item->SetTarget(data);
+        return item->Read(value);
+    };
+    ASSERT_TRUE(read("FILE_VER", "0"));
+    EXPECT_EQ(state.Version, 0);
+    EXPECT_FALSE(state.TermAdjusted);
     EXPECT_EQ(prompt.Texts, std::vector<std::string> { kOldVersionNotice });
 
     // In an old file, terminals outside the unit are pulled in: 1..10 on table 0, 1..21 on table 1.
-    EXPECT_EQ(ReadKey(data, "MUX_PIN", "1,4,1,X,0,22,-3,0,1", 10), "ok");
+    ASSERT_TRUE(read("MUX_PIN", "1,4,1,X,0,22,-3,0,1"));
     EXPECT_EQ(data.Pins2Wire[4].TermA, 21);
     EXPECT_EQ(data.Pins2Wire[4].TermB, 1);
-    EXPECT_TRUE(TermAdjusted);
+    EXPECT_TRUE(state.TermAdjusted);
 
-    EXPECT_EQ(WriteKey(data, "FILE_VER"), "FILE_VER,3\n"); // writing brings back the current version
-    EXPECT_EQ(FileVersion, 3);
-    TermAdjusted = false;
+    EXPECT_EQ(WriteKey(data, "FILE_VER"), "FILE_VER,3\n"); // writing is always the current version
+    EXPECT_EQ(state.Version, 0); // and leaves the read in progress alone
+    FileLoadState current;
+    EXPECT_EQ(current.Version, kCurrentFileVersion); // a read starts as current
     EXPECT_EQ(ReadKey(data, "MUX_PIN", "0,4,1,X,0,22,-3,0,1", 10), "ok"); // current files keep them as they are
     EXPECT_EQ(data.Pins4Wire[4].TermA, 22);
-    EXPECT_FALSE(TermAdjusted);
 }

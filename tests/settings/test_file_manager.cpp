@@ -65,12 +65,75 @@ TEST(FileManager, ModelReconciliationFollowsTheFileVersion)
     EXPECT_EQ(manager.Data.MuxOn, 1);
     ASSERT_TRUE(manager.Load(folder.Write("b.vxf", "FILE_VER,1\nMODEL,2048\n"), 144));
     EXPECT_EQ(manager.Data.ModelCode, 8);
-    // Without a FILE_VER line the version of the last one read stays in force.
+    // Without a FILE_VER line the file is current: the family rule keeps a model of another family.
     ASSERT_TRUE(manager.Load(folder.Write("c.vxf", "MODEL,2048\n"), 10));
-    EXPECT_EQ(manager.Data.ModelCode, 10);
-    CFileManager saver(prompt);
-    ASSERT_TRUE(saver.Save(folder / "reset.vxf")); // a save brings back the current version
-    EXPECT_EQ(FileVersion, 3);
+    EXPECT_EQ(manager.Data.ModelCode, 2048);
+}
+
+TEST(FileManager, AFileWithoutAVersionIsReadAsItsOwnWhateverCameBefore)
+{
+    CSettingsFolder folder;
+    CRecordingPrompt prompt;
+    const std::string old = folder.Write("old.vxf", "FILE_VER,0\nMODEL,2048\nMUX_PIN,0,5,1,CH6,0,0,15,0,1\n");
+    const std::string plain = folder.Write("plain.vxf", "MODEL,2048\nMUX_PIN,0,5,1,CH6,0,0,15,0,1\n");
+    // Each in a fresh manager and both in one: the second file reads the same after the old one.
+    for (const bool shared : { false, true }) {
+        CFileManager first(prompt);
+        (void)first.Read(old, 10);
+        EXPECT_EQ(first.Data.ModelCode, 10) << shared; // the old model rule
+        EXPECT_EQ(first.Data.Pins4Wire[5].TermA, 1) << shared;
+        CFileManager fresh(prompt);
+        CFileManager& second = shared ? first : fresh;
+        prompt.Texts.clear();
+        ASSERT_TRUE(second.Read(plain, 10)) << shared;
+        EXPECT_EQ(second.Data.ModelCode, 2048) << shared;
+        EXPECT_EQ(second.Data.Pins4Wire[5].TermA, 0) << shared;
+        EXPECT_EQ(second.Data.Pins4Wire[5].TermB, 15) << shared;
+        EXPECT_TRUE(prompt.Texts.empty()) << shared;
+    }
+}
+
+TEST(FileManager, OnlyAWholeFileWithEveryLineAsKeyAndValuesPassesTheCheck)
+{
+    CSettingsFolder folder;
+    CRecordingPrompt prompt;
+    CFileManager writer(prompt);
+    writer.Data = Defaults(2048);
+    ASSERT_TRUE(writer.Save(folder / "whole.vxf"));
+    const std::string whole = CSettingsFolder::Read(folder / "whole.vxf");
+    const auto cut = [&whole](size_t lines) {
+        size_t at = 0;
+        for (size_t line = 0; line < lines; ++line)
+            at = whole.find("\r\n", at) + 2;
+        return whole.substr(0, at);
+    };
+    const auto without = [&whole](const std::string& line) {
+        std::string text = whole;
+        return text.erase(text.find("\r\n" + line) + 2, line.size() + 2);
+    };
+    struct Case {
+        std::string Name;
+        std::string Text;
+        std::string Problem; // empty: whole
+    };
+    const Case cases[] = {
+        { "as saved", whole, "" },
+        { "lines in another order", "\r\n" + whole.substr(whole.find("\r\n") + 2) + "FILE_VER,3\r\n", "" },
+        { "cut at a line boundary", cut(100), "the file is incomplete: it has no \"MUX_COMP,0,0\" line" },
+        { "a zero-adjust element lost", without("0ADJ,3,0,0"), "the file is incomplete: it has no \"0ADJ,3\" line" },
+        { "a channel line lost", without("MUX_RANGE,1,41,11"),
+            "the file is incomplete: it has no \"MUX_RANGE,1,41\" line" },
+        { "an A-TC line lost", without("MUX_ATC_100M_HI,0,7,0"),
+            "the file is incomplete: it has no \"MUX_ATC_100M_HI,0,7\" line" },
+        { "a line without a comma", "SPEED3\r\n" + whole, "line 1: not a KEY,values line" },
+        { "text after the layout", whole + "XYZ\r\n", "line 4188: not a KEY,values line" },
+    };
+    for (const Case& c : cases) {
+        CFileManager manager(prompt);
+        ASSERT_TRUE(manager.Load(folder.Write("c.vxf", c.Text), 2048)) << c.Name;
+        EXPECT_EQ(manager.CheckWhole(), c.Problem.empty()) << c.Name;
+        EXPECT_EQ(manager.Problem, c.Problem) << c.Name;
+    }
 }
 
 TEST(FileManager, OldFilesPullTerminalsIntoRange)
@@ -82,7 +145,6 @@ TEST(FileManager, OldFilesPullTerminalsIntoRange)
     EXPECT_EQ(manager.Data.Pins4Wire[5].TermA, 1);
     EXPECT_EQ(manager.Data.Pins4Wire[5].TermB, 10);
     EXPECT_EQ(prompt.Texts, (std::vector<std::string> { kOldVersionNotice, kTerminalsAdjusted }));
-    FileVersion = kCurrentFileVersion;
 }
 
 TEST(FileManager, MalformedFilesFailWithTheRightMessage)

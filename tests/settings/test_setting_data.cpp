@@ -189,3 +189,33 @@ TEST(SettingData, InstalledExecutablesKeepTheirDataInTheUserConfigFolder)
     unsetenv("XDG_CONFIG_HOME");
 }
 #endif
+
+TEST(SettingData, OnlyAFileInTheIniLayoutServesAsAConfiguration)
+{
+    struct Case {
+        std::string Text;
+        std::string Problem; // empty: taken
+    };
+    const std::string notIni = ": not a configuration file (Vx6207App.ini layout)";
+    const Case cases[] = {
+        { "[SAVE]\r\nSaveTimeMs=1\r\n", "" },
+        { "\xEF\xBB\xBF; kept by hand\n[FILE_TYPE]\nSeparator=1\n\n# comment\n[VIEW]\nLiveView=0", "" },
+        { "", "" },
+        { "FILE_VER,3\r\nMODEL,10\r\nMUX_ON,1\r\n", notIni + ": line 1 is neither [SECTION] nor KEY=VALUE" },
+        { "Number,Date,Time,MeasValue\r\n1,2026/12/13,10:00:00,1.0E+00\r\n",
+            notIni + ": line 1 is neither [SECTION] nor KEY=VALUE" },
+        { "hello", notIni + ": line 1 is neither [SECTION] nor KEY=VALUE" },
+        { "SaveTimeMs=1\n", notIni + ": line 1 is neither [SECTION] nor KEY=VALUE" },
+        { "[SAVE]\nSaveTimeMs=1\n=2\n", notIni + ": line 3 is neither [SECTION] nor KEY=VALUE" },
+        { "[SAVE]\n\x93\xA7\xff]q=\x01\n\xfe\xfd\n", notIni + ": line 3 is neither [SECTION] nor KEY=VALUE" },
+        { std::string("[SAVE]\nA=\0\n", 11), notIni },
+    };
+    for (const Case& c : cases) {
+        CIniFolder folder;
+        folder.Write(c.Text);
+        const std::string path = folder.Path() + "/Vx6207App.ini";
+        std::string problem;
+        EXPECT_EQ(CSettingData::CheckFile(path, problem), c.Problem.empty()) << c.Text;
+        EXPECT_EQ(problem, c.Problem.empty() ? "" : path + c.Problem) << c.Text;
+    }
+}

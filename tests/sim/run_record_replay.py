@@ -97,8 +97,8 @@ def record_and_replay(name, sim_options, capture_arguments):
         # A request the recording does not hold gets no answer, and the replay names it.
         result = subprocess.run([CLI, "send", "--lan", replay.address, "--timeout-ms", "300", "*TST?"],
                                 capture_output=True, text=True, timeout=60)
-        if result.returncode != 1 or result.stdout.strip() != "(no reply)":
-            fail(f"{name}: an unrecorded request: {result.returncode} {result.stdout}")
+        if result.returncode != 1 or result.stdout != "" or result.stderr.strip() != "(no reply)":
+            fail(f"{name}: an unrecorded request: {result.returncode} {result.stdout} {result.stderr}")
         replay.stop()
         if 'no recorded answer for "*TST?"' not in replay.error_text():
             fail(f"{name}: the replay did not name the unrecorded request: {replay.error_text()!r}")
