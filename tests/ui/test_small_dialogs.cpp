@@ -169,7 +169,12 @@ void TestSmallDialogs::versionInformation()
     QCOMPARE(dialog.windowTitle(), QString("Version Information"));
     QCOMPARE(Child<QLabel>(dialog, 1172)->text(), QString("VX6207 Sample Software"));
     QCOMPARE(Child<QLabel>(dialog, 1036)->text(), QString("Version 1.0.0.6"));
+    // Wide enough for the whole title in a bold title-bar font beside the icon and the buttons.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    bold.setPointSizeF(11.0);
     Shoot(dialog, "dialog_version_information.png");
+    QVERIFY(dialog.width() >= QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 120);
 }
 
 QTEST_MAIN(TestSmallDialogs)
