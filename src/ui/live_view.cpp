@@ -22,6 +22,7 @@ namespace {
 // Often enough to look live, seldom enough that a fast scan costs the window nothing.
 constexpr int kRefreshMs = 200;
 constexpr double kMarginShare = 0.05;
+constexpr int kTileDigits = 6; // as the instrument's readings have
 
 QCPGraph* AddLine(QCustomPlot* plot, const QColor& colour, Qt::PenStyle style, qreal width)
 {
@@ -359,8 +360,13 @@ void CLiveView::RedrawMap()
         ChannelTile tile = TileOf(channel, m_names[index], statistics, m_lastValues[index], m_lastStates[index]);
         // In the unit of the channel's range, as the value box shows it: shorter than the
         // instrument's exponent form, so that it fits a tile on a small screen.
-        if (m_conditions != nullptr)
+        if (m_conditions != nullptr) {
             tile.Shown = ValueWithUnit(tile.Value, ConditionOfChannel(*m_conditions, channel), model);
+        } else if (const RecordedValue reading = RecordedValue::Of(tile.Value);
+                   reading.Type == RecordedValue::Kind::Number) {
+            // A file without its conditions: the engineering form, in the unit a reading has.
+            tile.Shown = QuantityText(reading.Number, kTileDigits, "Ω");
+        }
         m_map->SetTile(channel, tile);
     }
 }
