@@ -33,15 +33,18 @@ struct DiffOptions {
     return false;
 }
 
-int Report(const MeasSetData& left, const MeasSetData& right, const std::string& leftName, const std::string& rightName)
+// `notCompared`: what the comparison left out, told after its result (empty: nothing).
+int Report(const MeasSetData& left, const MeasSetData& right, const std::string& leftName, const std::string& rightName,
+    const std::string& notCompared = {})
 {
     const std::vector<SettingDifference> differences = CompareSettings(left, right);
-    if (differences.empty()) {
+    if (differences.empty())
         std::cerr << kSettingsEqual << '\n';
-        return kExitOk;
-    }
-    std::cout << DifferenceText(differences, leftName, rightName) << std::flush;
-    return kExitDiffer;
+    else
+        std::cout << DifferenceText(differences, leftName, rightName) << std::flush;
+    if (!notCompared.empty())
+        std::cerr << notCompared << '\n';
+    return differences.empty() ? kExitOk : kExitDiffer;
 }
 
 // The instrument's conditions: its model first, then the read-all sequence. The part the
@@ -93,7 +96,7 @@ int RunDiff(DiffOptions& options)
     MeasSetData instrument;
     if (!ReadInstrument(options.Connection, options.Files[0], file, instrument))
         return kExitUsage;
-    return Report(file.Data, instrument, kFileName, kInstrumentName);
+    return Report(file.Data, instrument, kFileName, kInstrumentName, NotComparedText(instrument));
 }
 
 const CCliRegistration kDiff("diff",

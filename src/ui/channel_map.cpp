@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int kTileGap = 3;
+constexpr double kSmallestPoints = 6.0;
 
 QColor ColourOf(uint32_t rgb)
 {
@@ -70,13 +71,17 @@ void CChannelMap::paintEvent(QPaintEvent*)
         const auto line = [&](int row, const std::string& value, bool bold) {
             QFont face = small;
             face.setBold(bold);
+            // A narrow tile (a small screen) writes the text smaller before it would cut it.
+            const QString whole = QString::fromStdString(value);
+            while (face.pointSizeF() > kSmallestPoints && QFontMetrics(face).horizontalAdvance(whole) > text.width())
+                face.setPointSizeF(face.pointSizeF() - 0.5);
             painter.setFont(face);
             const QRect area(text.left(), text.top() + row * lineHeight, text.width(), lineHeight);
             painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(face).elidedText(QString::fromStdString(value), Qt::ElideRight, area.width()));
         };
         line(0, tile.Caption, true);
-        line(1, tile.Value, false);
+        line(1, tile.Shown.empty() ? tile.Value : tile.Shown, false);
         line(2, tile.Yield, false);
     }
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <qcustomplot.h>
 
 #include "base/numeric_locale.h"
+#include "settings/model_info.h"
 #include "ui/channel_map.h"
 #include "ui/ui_common.h"
 #include "uilogic/value_units.h"
@@ -20,6 +22,7 @@ namespace {
 // Often enough to look live, seldom enough that a fast scan costs the window nothing.
 constexpr int kRefreshMs = 200;
 constexpr double kMarginShare = 0.05;
+constexpr int kTileDigits = 6; // as the instrument's readings have
 
 QCPGraph* AddLine(QCustomPlot* plot, const QColor& colour, Qt::PenStyle style, qreal width)
 {
@@ -118,6 +121,9 @@ void CLiveView::BuildPlot()
     m_failed = m_plot->addGraph();
     m_failed->setLineStyle(QCPGraph::lsNone);
     m_failed->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(Qt::darkRed), QBrush(Qt::red), 7.0));
+    // The value ticks are written in the "C" convention like every value the window shows; the
+    // time ticks follow, so that both axes use one decimal mark in any locale.
+    m_plot->setLocale(QLocale::c());
     m_plot->xAxis->setLabel(UiText("Time [s]"));
     m_plot->xAxis->setNumberFormat(QStringLiteral("g"));
     m_plot->yAxis->setLabel(UiText("Meas. Value"));
@@ -185,6 +191,25 @@ void CLiveView::Reset(const MeasSetData& data)
     m_startedAt = QDateTime::currentDateTime();
     m_plotDirty = m_mapDirty = true;
     Refresh();
+}
+
+void CLiveView::SetRunConditions(const MeasSetData& data)
+{
+    m_runSetup = data;
+    if (ShowingResults())
+        m_liveConditions = &m_runSetup;
+    else
+        m_conditions = &m_runSetup;
+    m_plotDirty = true;
+    Refresh();
+}
+
+void CLiveView::AddGap(double seconds)
+{
+    const double now = m_clock.isValid() ? static_cast<double>(m_clock.elapsed()) / 1000.0 : 0.0;
+    m_model.AddGap(std::max(now - seconds, 0.0), seconds);
+    m_plotDirty = true;
+    ScheduleRefresh();
 }
 
 void CLiveView::AddRow(
@@ -324,13 +349,25 @@ void CLiveView::RedrawPlot()
 void CLiveView::RedrawMap()
 {
     const std::vector<ChannelStatistics>& channels = m_model.Statistics().Channels();
+    const int32_t model = m_conditions != nullptr && m_conditions->ModelCode != 0 ? m_conditions->ModelCode
+                                                                                  : ModelCodeOfName(m_modelName);
     for (int channel = 1; channel <= static_cast<int>(kMuxChannels); ++channel) {
         const auto index = static_cast<size_t>(channel - 1);
         const auto found = std::find_if(channels.begin(), channels.end(),
             [&](const ChannelStatistics& statistics) { return statistics.Name == m_names[index]; });
         const ChannelStatistics* statistics
             = found != channels.end() && m_lastStates[index] != TileState::Waiting ? &*found : nullptr;
-        m_map->SetTile(channel, TileOf(channel, m_names[index], statistics, m_lastValues[index], m_lastStates[index]));
+        ChannelTile tile = TileOf(channel, m_names[index], statistics, m_lastValues[index], m_lastStates[index]);
+        // In the unit of the channel's range, as the value box shows it: shorter than the
+        // instrument's exponent form, so that it fits a tile on a small screen.
+        if (m_conditions != nullptr) {
+            tile.Shown = ValueWithUnit(tile.Value, ConditionOfChannel(*m_conditions, channel), model);
+        } else if (const RecordedValue reading = RecordedValue::Of(tile.Value);
+                   reading.Type == RecordedValue::Kind::Number) {
+            // A file without its conditions: the engineering form, in the unit a reading has.
+            tile.Shown = QuantityText(reading.Number, kTileDigits, "Ω");
+        }
+        m_map->SetTile(channel, tile);
     }
 }
 

@@ -34,8 +34,13 @@ public:
     // The channel list as the main window shows it (idle, model change): names of channels 1..42.
     void SetChannels(bool muxOn, const StepTexts& names);
     // At Start: everything empty. The limit lines follow the conditions in force, which the
-    // main window owns and keeps for the life of the view.
+    // main window owns and keeps for the life of the view, until SetRunConditions.
     void Reset(const MeasSetData& data);
+    // The conditions the instrument reported at Start: the run's limit lines are these, not the
+    // window's own (which the operator may never have sent).
+    void SetRunConditions(const MeasSetData& data);
+    // The link was lost for `seconds` and is back: every channel's line breaks there.
+    void AddGap(double seconds);
     // A recorded row; channelAt(position) names the MUX channel of a position (0: front terminals).
     void AddRow(
         const StepArrays& steps, int stepCount, bool muxOn, bool muxScan, const std::function<int(int)>& channelAt);
@@ -46,6 +51,19 @@ public:
     [[nodiscard]] bool OpenResults(
         const std::string& path, size_t run, ResultShown& shown, const std::function<bool(int64_t)>& progress = {});
     [[nodiscard]] bool ShowingResults() const { return !m_resultPath.empty(); }
+    // The last recorded row of the run shown from its file (not a gap row), and its run's layout;
+    // nullptr when no run is shown or it has no reading.
+    [[nodiscard]] const ResultRow* ShownLastRow() const { return m_resultHasRow ? &m_resultLastRow : nullptr; }
+    [[nodiscard]] const ResultRun& ShownRun() const { return m_resultRun; }
+    // The rows of the shown run that hold readings (gap rows not counted).
+    [[nodiscard]] int64_t ShownReadingRows() const { return m_resultReadings; }
+    // The MUX channel (1..42) of a position of the shown run's rows, and the names by channel.
+    [[nodiscard]] int ShownChannelAt(int position) const;
+    [[nodiscard]] const StepTexts& ChannelNames() const { return m_names; }
+    // The live run's channel names, also while a past run is shown.
+    [[nodiscard]] const StepTexts& LiveChannelNames() const { return ShowingResults() ? m_liveNames : m_names; }
+    // The conditions whose limits are drawn (nullptr: none known).
+    [[nodiscard]] const MeasSetData* Conditions() const { return m_conditions; }
     // Writes the plotted channel's readings of the shown run (time, value, judgement) as CSV;
     // false with the reason.
     [[nodiscard]] bool SaveReadings(const QString& path, std::string& problem);
@@ -60,6 +78,8 @@ public:
     [[nodiscard]] int PlottedPoints() const;
     // Draws what is pending now (the coalescing timer does it otherwise).
     void Refresh();
+    // The unit of the plotted values (the conditions' base unit; "Ω" when none are known).
+    [[nodiscard]] std::string Unit() const { return UnitOfSelected(); }
     // Model and serial number of the instrument in use, for the saved plot's title.
     void SetInstrument(const std::string& model, const std::string& serial);
     // The saved plot's title: channel, instrument, time span, limits and unit.
@@ -104,6 +124,11 @@ private:
     ResultRun m_resultRun;
     size_t m_resultIndex = 0;
     MeasSetData m_resultSetup {};
+    ResultRow m_resultLastRow {};
+    bool m_resultHasRow = false;
+    int64_t m_resultReadings = 0;
+    std::array<int, kMaxSteps> m_resultChannels {};
+    MeasSetData m_runSetup {}; // the conditions read at the live run's Start
     const MeasSetData* m_liveConditions = nullptr;
     bool m_liveMuxOn = false;
     StepTexts m_liveNames {};

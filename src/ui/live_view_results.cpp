@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
+#include <algorithm>
 #include <qcustomplot.h>
 
 #include "ui/channel_map.h"
@@ -34,10 +35,16 @@ bool CLiveView::OpenResults(
     const bool muxOn = m_muxOn;
     CLiveViewModel model(m_model.Limits());
     std::array<int, kMaxSteps> channels {};
+    ResultRow lastRow;
+    bool hasRow = false;
+    int64_t readings = 0;
     ResultRunObserver observer;
     observer.Begin = [&](const ResultRun& begun) {
         m_lastValues.fill({});
         m_lastStates.fill(TileState::Waiting);
+        lastRow = ResultRow {};
+        hasRow = false;
+        readings = 0;
         m_names = StepTexts {};
         m_muxOn = begun.Layout.MuxOn;
         for (int position = 0; position < begun.Layout.Steps; ++position) {
@@ -47,6 +54,20 @@ bool CLiveView::OpenResults(
         }
     };
     observer.Row = [&](const ResultRun& current, const ResultRow& row) {
+        if (!row.Gap) {
+            // Only the positions the run records: a long file's opening must not copy 42 of each.
+            const auto steps = static_cast<size_t>(std::clamp(current.Layout.Steps, 1, static_cast<int>(kMaxSteps)));
+            for (size_t at = 0; at < steps; ++at) {
+                lastRow.Steps.Values[at] = row.Steps.Values[at];
+                lastRow.Steps.Comps[at] = row.Steps.Comps[at];
+                lastRow.Steps.Judges[at] = row.Steps.Judges[at];
+                lastRow.Steps.Names[at] = row.Steps.Names[at];
+            }
+            lastRow.Place = row.Place;
+            lastRow.Total = row.Total;
+            hasRow = true;
+            ++readings;
+        }
         if (current.Layout.MuxOn && !row.Gap)
             TakeTiles(row.Steps, current.Layout.MuxScan ? current.Layout.Steps : 1,
                 [&](int position) { return channels[static_cast<size_t>(position)]; });
@@ -68,6 +89,10 @@ bool CLiveView::OpenResults(
     m_resultPath = path;
     m_resultIndex = shown.Run;
     m_resultRun = shown.Runs[shown.Run];
+    m_resultLastRow = std::move(lastRow);
+    m_resultHasRow = hasRow;
+    m_resultReadings = readings;
+    m_resultChannels = channels;
     const std::string setup = SetupSnapshotOf(path, m_resultRun);
     m_conditions = !setup.empty() && LoadSetupSnapshot(setup, m_resultSetup) ? &m_resultSetup : nullptr;
     m_clock.invalidate();
@@ -81,6 +106,12 @@ bool CLiveView::OpenResults(
     m_plotDirty = m_mapDirty = true;
     Refresh();
     return true;
+}
+
+int CLiveView::ShownChannelAt(int position) const
+{
+    return position >= 0 && position < static_cast<int>(kMaxSteps) ? m_resultChannels[static_cast<size_t>(position)]
+                                                                   : 0;
 }
 
 void CLiveView::LeaveResults()

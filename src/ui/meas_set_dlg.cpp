@@ -7,11 +7,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -136,8 +138,15 @@ QWidget* CMeasSetDlg::BuildButtons()
     size_t index = 3;
     for (const SButton& entry : list) {
         QPushButton* button = Button(column, entry.Id, entry.Caption);
-        if (entry.Id == 1)
+        if (entry.Id == 1) {
+            // What the last transfer did, so that a Send that went well is seen to have gone.
+            m_done = new QLabel(column);
+            m_done->setObjectName(QStringLiteral("transferDone"));
+            m_done->setWordWrap(true);
+            m_done->setMaximumWidth(button->sizeHint().width() + 40);
+            buttons->addWidget(m_done);
             buttons->addStretch();
+        }
         buttons->addWidget(button);
         m_own[index++] = button;
         // Every button first ends an open edit in the pages' lists, so a typed cell counts.
@@ -258,7 +267,14 @@ bool CMeasSetDlg::ApplyToApplication()
 
 void CMeasSetDlg::OnSend()
 {
-    (void)SendSettings(true); // a failure is told; the dialog stays
+    if (SendSettings(true))
+        ShowDone(kSettingsSent);
+}
+
+void CMeasSetDlg::ShowDone(const char* text)
+{
+    m_done->setText(
+        UiText(text) + QStringLiteral(" (%1)").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void CMeasSetDlg::OnClose()

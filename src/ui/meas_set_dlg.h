@@ -17,6 +17,7 @@ class CNormalSetDlg;
 class CZeroAdjustRun;
 class IDialogRunner;
 class IUserPrompt;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -76,6 +77,8 @@ private:
     [[nodiscard]] bool CheckModel();
     void LoadFromInstrument();
     void OnSend();
+    // The last transfer's outcome beside the buttons, with the time it ended.
+    void ShowDone(const char* text);
     void OnTransferAndClose();
     void OnClose();
     void OnSaveToPanel();
@@ -86,7 +89,7 @@ private:
     void OnZeroAdjust();
     void OnZeroAdjustTick();
     void StopZeroAdjust(bool abort);
-    void LoadZeroAdjustValues(CZeroAdjustRun& run);
+    [[nodiscard]] bool LoadZeroAdjustValues(CZeroAdjustRun& run);
 
     int32_t m_model;
     MeasSetData* m_app;
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<CZeroAdjustRun> m_zeroRun;
     QPointer<CMessDlg> m_zeroWindow;
     bool m_stopRequested = false;
+    QLabel* m_done = nullptr;
     bool m_transferring = false; // a synchronous transfer runs: the dialog cannot end
 };
 
@@ -114,3 +118,8 @@ private:
 // runner; true when it ended with the conditions applied.
 [[nodiscard]] std::function<bool(QWidget* parent, int32_t model)> MeasSetOpener(
     MeasSetData& app, CInstrumentLink& link, IUserPrompt& prompt, IDialogRunner& dialogs);
+
+// What the dialog says beside its buttons after a transfer that went well.
+inline constexpr const char* kSettingsSent = "Sent to the instrument.";
+inline constexpr const char* kPanelSaved = "Saved to the panel.";
+inline constexpr const char* kZeroAdjustDone = "Zero adjustment finished.";

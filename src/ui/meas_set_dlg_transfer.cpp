@@ -7,6 +7,7 @@
 #include "host/startup_settings.h"
 #include "host/zero_adjust_run.h"
 #include "settings/file_manager.h"
+#include "settings/model_info.h"
 #include "settings/setting_data.h"
 #include "ui/meas_set_dlg.h"
 #include "ui/mux_set_dlg.h"
@@ -116,10 +117,10 @@ void CMeasSetDlg::LoadFromInstrument()
     TakeRecord(block);
 }
 
-void CMeasSetDlg::LoadZeroAdjustValues(CZeroAdjustRun& run)
+bool CMeasSetDlg::LoadZeroAdjustValues(CZeroAdjustRun& run)
 {
     if (!CheckModel())
-        return;
+        return false;
     bool read = false;
     {
         const CTransferWindow window(this, m_transferring, CapturingTextOf(m_model));
@@ -127,6 +128,7 @@ void CMeasSetDlg::LoadZeroAdjustValues(CZeroAdjustRun& run)
     }
     if (read)
         TakeRecord(run.Values());
+    return read;
 }
 
 void CMeasSetDlg::OnSaveToPanel()
@@ -134,9 +136,9 @@ void CMeasSetDlg::OnSaveToPanel()
     ReadRadio();
     if (!CollectPages())
         return;
-    // A cancel or a failure (told) leaves the dialog as it was.
-    (void)SaveToPanel(this, m_dialogs, m_link, m_prompt, m_model, m_muxSelected != 0,
-        [this] { return SendSettings(true); }); // the panel keeps what the instrument holds: send first
+    if (SaveToPanel(this, m_dialogs, m_link, m_prompt, m_model, m_muxSelected != 0,
+            [this] { return SendSettings(true); })) // the panel keeps what the instrument holds: send first
+        ShowDone(kPanelSaved);
 }
 
 void CMeasSetDlg::OnSaveToFile()
@@ -153,8 +155,9 @@ void CMeasSetDlg::OnSaveToFile()
         return;
     }
     QString path;
+    // A name to keep or change: the model's, which the file is for.
     if (!m_dialogs.ChooseFile(this, true, QString::fromLatin1(kFileFilter), QString::fromLatin1(kFileSuffix),
-            QString::fromLatin1(kFileFilter), path))
+            QString::fromStdString(ModelNameOfCode(m_model)) + QStringLiteral(".vxf"), path))
         return;
     if (!file.Save(path.toStdString()))
         m_prompt.ShowMessage(kFailedToSaveSettings);
@@ -163,12 +166,17 @@ void CMeasSetDlg::OnSaveToFile()
 void CMeasSetDlg::OnLoadFromFile()
 {
     QString path;
-    if (!m_dialogs.ChooseFile(this, false, QString::fromLatin1(kFileFilter), QString::fromLatin1(kFileSuffix),
-            QString::fromLatin1(kFileFilter), path))
+    if (!m_dialogs.ChooseFile(
+            this, false, QString::fromLatin1(kFileFilter), QString::fromLatin1(kFileSuffix), QString(), path))
         return;
     CFileManager file(m_prompt);
     if (!file.Load(path.toStdString(), m_model)) {
-        m_prompt.ShowMessage(std::string(kFailedToLoadSettings) + "\n" + path.toStdString() + ": " + file.Problem);
+        // A file of another family stops at a key that only its model has: its model is the reason.
+        const int32_t named = file.Data.ModelCode;
+        if (named != 0 && named != m_model && !SameModelFamily(named, m_model))
+            m_prompt.ShowMessage(kSettingFileModelDiffers);
+        else
+            m_prompt.ShowMessage(std::string(kFailedToLoadSettings) + "\n" + path.toStdString() + ": " + file.Problem);
         return;
     }
     if (file.Data.ModelCode != m_model) {
@@ -199,7 +207,9 @@ void CMeasSetDlg::OnCompare()
         m_prompt.ShowMessage(kFailedToLoadSettings);
         return;
     }
-    const std::string text = DifferenceText(CompareSettings(pages, instrument), kPagesName, kInstrumentName);
+    std::string text = DifferenceText(CompareSettings(pages, instrument), kPagesName, kInstrumentName);
+    if (const std::string notCompared = NotComparedText(instrument); !notCompared.empty())
+        text += "\n" + notCompared + "\n";
     CTextDlg window(UiText(CompareButtonCaption(m_model)), QString::fromStdString(text), this);
     (void)m_dialogs.Run(window); // the window only shows the list; how it was closed does not matter
 }

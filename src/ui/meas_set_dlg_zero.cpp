@@ -63,7 +63,8 @@ void CMeasSetDlg::OnZeroAdjustTick()
     if (status != ZeroAdjustStatus::Done)
         return;
     raise();
-    LoadZeroAdjustValues(*run);
+    if (LoadZeroAdjustValues(*run))
+        ShowDone(kZeroAdjustDone);
     m_zeroPrompt->Release(); // a failed read-back, after its progress window closed
 }
 

@@ -1,12 +1,17 @@
 // The message window, the version window, the model choice and the text window.
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 #include "settings/model_info.h"
 #include "ui/small_dialogs.h"
@@ -17,6 +22,8 @@ namespace {
 constexpr double kControlPoints = 8.0;
 constexpr double kMessagePoints = 12.5;
 constexpr double kProductPoints = 11.0;
+constexpr int kExposeWaitMs = 500; // a window system that never shows it costs no more
+constexpr int kExposeSliceMs = 20;
 
 } // namespace
 
@@ -66,7 +73,17 @@ void CMessDlg::ShowProgress(const std::string& text)
     if (area.isValid())
         move(area.center() - rect().center());
     show();
-    QCoreApplication::processEvents(); // paint it before the transfer holds the GUI thread
+    raise();
+    // Painted before the transfer holds the GUI thread: the window system maps a new window a
+    // little later, and a window painted before that shows blank until the transfer ends.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() != nullptr && !windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(kExposeSliceMs);
+    }
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent)
@@ -86,6 +103,13 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     layout->addWidget(AddOkCancel(this, false));
     SetChildFonts(this, UiFont(kControlPoints));
     product->setFont(UiFont(kProductPoints));
+    // A title bar shows its caption beside the window's icon and buttons: the box is made wide
+    // enough for the whole caption in the title bar's (often bold, larger) font.
+    constexpr int kTitleBarChrome = 160;
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(std::max(titleFont.pointSizeF(), 11.0));
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarChrome);
 }
 
 CTextDlg::CTextDlg(const QString& title, const QString& text, QWidget* parent)

@@ -17,6 +17,7 @@ constexpr int kCsvColumns = 12;
 constexpr std::array<int, 9> kShownColumns = { 0, 1, 2, 3, 7, 8, 9, 10, 11 };
 constexpr std::array<const char*, 9> kHeadings
     = { "CH Name", "Readings", "Passed", "Failed", "Yield %", "Min", "Max", "Mean", "Sigma" };
+constexpr size_t kFirstValueColumn = 5; // Min, Max, Mean and Sigma are values in the unit
 
 // One CSV line's cells; the channel name may hold commas, the figures never do.
 QStringList CellsOf(const QString& line)
@@ -45,14 +46,26 @@ CStatisticsTable::CStatisticsTable(IDialogRunner& dialogs, IUserPrompt& prompt, 
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control; the arrows move within the table.
+    setTabKeyNavigation(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setMinimumHeight(4 * verticalHeader()->defaultSectionSize());
     connect(this, &QWidget::customContextMenuRequested, this, &CStatisticsTable::ShowMenu, Qt::DirectConnection);
 }
 
-void CStatisticsTable::Show(const CRunStatistics& statistics)
+void CStatisticsTable::Show(const CRunStatistics& statistics, const std::string& unit)
 {
+    if (unit != m_unit) {
+        m_unit = unit;
+        QStringList headings;
+        for (size_t column = 0; column < kHeadings.size(); ++column) {
+            headings << UiText(kHeadings[column]);
+            if (column >= kFirstValueColumn && !unit.empty())
+                headings.back() += QStringLiteral(" [%1]").arg(QString::fromStdString(unit));
+        }
+        setHorizontalHeaderLabels(headings);
+    }
     m_csv = statistics.FormatCsv();
     const QStringList lines = QString::fromStdString(m_csv).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const auto rows = static_cast<int>(std::max<qsizetype>(lines.size() - 1, 0)); // the header row goes

@@ -16,7 +16,8 @@ class CStatisticsTable final : public QTableWidget {
 public:
     CStatisticsTable(IDialogRunner& dialogs, IUserPrompt& prompt, QWidget* parent = nullptr);
 
-    void Show(const CRunStatistics& statistics);
+    // `unit`: the values' unit, named in the headings of the figures that carry it ("Min [Ω]").
+    void Show(const CRunStatistics& statistics, const std::string& unit = {});
     // The summary as last shown, as CSV; false when the file cannot be written.
     [[nodiscard]] bool ExportCsv(const QString& path) const;
     [[nodiscard]] const std::string& Csv() const { return m_csv; }
@@ -27,6 +28,7 @@ private:
     IDialogRunner& m_dialogs;
     IUserPrompt& m_prompt;
     std::string m_csv;
+    std::string m_unit = "-"; // the unit the headings name; none shown yet
 };
 
 inline constexpr const char* kExportStatisticsCaption = "Export Statistics as CSV...";

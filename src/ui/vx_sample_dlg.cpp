@@ -134,24 +134,49 @@ void CVxSampleDlg::Teardown()
     while (!m_controller->Stop() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, kTeardownStopSliceMs);
     (void)ReadControls(); // what is valid is kept; closing goes on
-    m_config.FileDir = FolderOfPath(m_controller->FilePath);
-    m_config.FileExtension = ExtensionOfPath(m_controller->FilePath);
-    m_config.LogInterval = static_cast<int32_t>(m_controller->IntervalSec * 10.0 + 1e-9);
-    m_config.LogLimit = m_controller->Count;
-    m_config.CsvEnable = static_cast<int32_t>(m_controller->Destination);
-    m_config.LogType = static_cast<int32_t>(m_controller->Method);
+    TakeMembers(m_config);
     m_config.GetCompRes = 1;
-    if (!m_keepLinkSettings)
-        TakeCommSettings(m_link, m_config);
-    // A run with a model of its own (the simulator's) leaves the configured model and its
-    // conditions as they were; a model chosen by the operator meanwhile is kept.
-    const bool ownModel = m_configuredModel >= 0 && m_config.ModelCode == m_runModel;
+    const bool ownModel = RunsOwnModel();
     if (ownModel)
         m_config.ModelCode = m_configuredModel;
     if (m_config.Save(m_prompt))
         (void)m_config.SaveWindowKeys(m_prompt); // it shows its own message
     if (!ownModel)
         (void)SaveStartupSettings(m_config, m_data, m_prompt); // likewise
+}
+
+void CVxSampleDlg::TakeMembers(CSettingData& config) const
+{
+    config.FileDir = FolderOfPath(m_controller->FilePath);
+    config.FileExtension = ExtensionOfPath(m_controller->FilePath);
+    config.LogInterval = static_cast<int32_t>(m_controller->IntervalSec * 10.0 + 1e-9);
+    config.LogLimit = m_controller->Count;
+    config.CsvEnable = static_cast<int32_t>(m_controller->Destination);
+    config.LogType = static_cast<int32_t>(m_controller->Method);
+    if (!m_keepLinkSettings)
+        TakeCommSettings(m_link, config);
+}
+
+bool CVxSampleDlg::RunsOwnModel() const
+{
+    // A run with a model of its own (the simulator's) leaves the configured model and its
+    // conditions as they were; a model chosen by the operator meanwhile is kept.
+    return m_configuredModel >= 0 && m_config.ModelCode == m_runModel;
+}
+
+void CVxSampleDlg::KeepSettings(bool conditions)
+{
+    // What a confirmed dialog changed is on disk at once, with the writes of a normal exit, so
+    // that a crash later loses none of it. The main window's fields are kept as they stand.
+    CSettingData kept = m_config;
+    TakeMembers(kept);
+    const bool ownModel = RunsOwnModel();
+    if (ownModel)
+        kept.ModelCode = m_configuredModel;
+    if (!kept.Save(m_prompt))
+        return; // it has shown its message
+    if (conditions && !ownModel)
+        (void)SaveStartupSettings(kept, m_data, m_prompt); // likewise
 }
 
 void CVxSampleDlg::keyPressEvent(QKeyEvent* event)
@@ -207,7 +232,7 @@ bool CVxSampleDlg::ReadControls()
     int32_t count = c.Count;
     int32_t channel = c.ChannelNo;
     QLineEdit* failed = nullptr;
-    if (!ExchangeDouble(m_interval->text().toStdString(), interval, message))
+    if (!ExchangeDecimal(m_interval->text().toStdString(), interval, message))
         failed = m_interval;
     else if (!ExchangeInt(m_count->text().toStdString(), count, message))
         failed = m_count;
@@ -272,7 +297,7 @@ void CVxSampleDlg::OnStart()
     }
     ReturnToLiveRun();
     m_liveView->Reset(m_data); // rows of this run arrive queued, after this
-    m_statistics->Show(m_liveView->Model().Statistics());
+    m_statistics->Show(m_liveView->Model().Statistics(), m_liveView->Unit());
     const CMeasController& c = *m_controller;
     const int64_t asked = c.RecordLimit > 0 ? c.RecordLimit : c.Method == CaptureMethod::Interval ? c.Count : 0;
     m_runStatus.Start(m_statusClock.elapsed(), asked);
@@ -294,6 +319,7 @@ void CVxSampleDlg::OnStart()
     ShowMembers(); // the corrected interval and count
     if (m_controller->WorkerExists()) {
         m_lastRunPath = m_controller->FilePath;
+        TakeRunConditions();
         raise();
         activateWindow();
     }
@@ -339,6 +365,7 @@ void CVxSampleDlg::OnModelSet()
     SetModelState(m_config.ModelCode);
     static_cast<QLabel*>(Control(1036))->setText(UiText("Serial No.:"));
     m_controller->BuildStepList();
+    KeepSettings(true); // another model brings its own conditions
 }
 
 void CVxSampleDlg::OnCaptureSet()
@@ -348,6 +375,7 @@ void CVxSampleDlg::OnCaptureSet()
         return;
     m_config = dialog.Values();
     TakeLinkPort();
+    KeepSettings(false);
 }
 
 void CVxSampleDlg::OnAbout()

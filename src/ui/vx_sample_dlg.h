@@ -35,6 +35,8 @@ class QMenuBar;
 class QPushButton;
 class QRadioButton;
 
+inline constexpr int kReadingProgressDelayMs = 400; // a file read faster shows no progress window
+
 // What the main window is opened with besides the link, the configuration and the conditions.
 struct MainWindowOptions {
     std::vector<std::string> Arguments; // the settings file named on the command line, if any
@@ -71,6 +73,8 @@ public:
     // Start returns to the live run.
     bool OpenResults(const std::string& path, bool chooseRun);
     QAction* OpenResultsAction() const { return m_openResultsAction; }
+    // How long a file is read before its progress window shows (tests show it at once).
+    void SetProgressDelay(int ms) { m_progressDelayMs = ms; }
     // The end: stops, keeps the configuration, the window's keys and the conditions.
     void Teardown();
 
@@ -102,6 +106,7 @@ public:
     void RowRecorded(int number, const StepArrays& steps, int stepCount, const std::string& total,
         const std::string& temperature) override;
     void ShowReconnecting(const std::string& text) override;
+    void GapRecorded(double seconds) override;
 
     void ShowModel(int32_t code);
     void SetModelState(int32_t code);
@@ -150,6 +155,12 @@ private:
     void OnAbout();
     void OnOpenResults();
     void ReturnToLiveRun();
+    // The value box, the judgements and the channel list of the run shown from its file.
+    void ShowLastScanOfShownRun();
+    // The channel list's rows without touching the live view (BuildStepList does both).
+    void FillStepList(bool muxOn, const StepTexts& names);
+    // After Start: the conditions it read are the live run's limit lines.
+    void TakeRunConditions();
     void TakeLinkPort();
     [[nodiscard]] bool ReadControls();
     void ShowMembers();
@@ -159,6 +170,12 @@ private:
     void ShowValueInUnit();
     void ApplyEnables();
     void ApplyStartupSettings(const MainWindowOptions& options);
+    // The main window's members (result file, method, interval, count, destination) and the
+    // link's settings into a configuration to be written.
+    void TakeMembers(CSettingData& config) const;
+    [[nodiscard]] bool RunsOwnModel() const;
+    // Writes the configuration, and with `conditions` the measurement conditions, at once.
+    void KeepSettings(bool conditions);
 
     CSettingData m_config;
     MeasSetData& m_data;
@@ -204,6 +221,8 @@ private:
     int m_valueChannel = 0; // whose condition gives the value box its unit (0: the front's)
     QAction* m_liveViewAction = nullptr;
     QAction* m_openResultsAction = nullptr;
+    int m_progressDelayMs = kReadingProgressDelayMs;
 };
 
+inline constexpr const char* kChooseModelHint = "Choose the instrument's model in Model Set. to begin";
 inline constexpr const char* kNotDuringMeasurement = "Not available during measurement";

@@ -98,11 +98,25 @@ void CVxSampleDlg::ShowConnection()
 void CVxSampleDlg::ShowRunStatus()
 {
     const int64_t now = m_statusClock.elapsed();
-    m_statusBar->SetFigures(UiText(m_runStatus.StateText()), UiText(m_runStatus.RowsText()),
-        QString::fromStdString(m_runStatus.ElapsedText(now)), UiText(m_runStatus.RateText(now)));
+    // Before a model is chosen nothing but Model Set. can be used: the state says where to begin.
+    const bool noModel = m_state == MainWindowState::NoModel && m_runStatus.Phase() == CRunStatus::EPhase::Idle;
+    m_statusBar->SetFigures(UiText(noModel ? std::string(kChooseModelHint) : m_runStatus.StateText()),
+        UiText(m_runStatus.RowsText()), QString::fromStdString(m_runStatus.ElapsedText(now)),
+        UiText(m_runStatus.RateText(now)));
+}
+
+void CVxSampleDlg::GapRecorded(double seconds)
+{
+    m_liveView->AddGap(seconds);
 }
 
 void CVxSampleDlg::BuildStepList(bool muxOn, const StepTexts& names)
+{
+    FillStepList(muxOn, names);
+    m_liveView->SetChannels(muxOn, names);
+}
+
+void CVxSampleDlg::FillStepList(bool muxOn, const StepTexts& names)
 {
     CListCtrlEx& list = *m_stepList;
     list.setRowCount(0);
@@ -131,7 +145,6 @@ void CVxSampleDlg::BuildStepList(bool muxOn, const StepTexts& names)
     // The list scrolls: a few rows at least, the rest as the window's height allows.
     list.setMinimumHeight(list.horizontalHeader()->sizeHint().height() + kMinimumStepRows * kStepRowPixels + 2);
     list.viewport()->update();
-    m_liveView->SetChannels(muxOn, names);
 }
 
 void CVxSampleDlg::SetStepRow(
@@ -173,6 +186,7 @@ void CVxSampleDlg::SetIdle(bool idle, bool lock)
 void CVxSampleDlg::SetModelState(int32_t code)
 {
     m_state = StateForModel(code);
+    ShowRunStatus();
     ApplyEnables();
 }
 
@@ -194,7 +208,7 @@ void CVxSampleDlg::RowRecorded(int, const StepArrays& steps, int stepCount, cons
     // and the list always show the same scan; single readings keep the coalesced redraw.
     if (scan)
         m_liveView->Refresh();
-    m_statistics->Show(m_liveView->Model().Statistics());
+    m_statistics->Show(m_liveView->Model().Statistics(), m_liveView->Unit());
     m_runStatus.Row(m_statusClock.elapsed(), scan ? std::max(stepCount, 1) : 1);
     ShowRunStatus();
 }

@@ -196,12 +196,17 @@ void CVxSampleDlg::BuildMenu()
     connect(m_menu[kMenuSelfCheck], &QAction::triggered, this, &CVxSampleDlg::OnSelfCheck, Qt::DirectConnection);
     QMenu* view = m_menuBar->addMenu(marked(kMenuCommandCount));
     view->setObjectName(QStringLiteral("menuView"));
-    m_liveViewAction = view->addAction(UiText("Live View"));
+    // The menu's items have letters of their own, as the menu bar's have.
+    const std::vector<std::string> items
+        = { UiText("Live View").toStdString(), UiText("Open Results...").toStdString() };
+    const std::vector<int> itemLetters = MnemonicPositions(items);
+    const auto item = [&](size_t i) { return QString::fromStdString(WithMnemonic(items[i], itemLetters[i])); };
+    m_liveViewAction = view->addAction(item(0));
     m_liveViewAction->setObjectName(QStringLiteral("menuLiveView"));
     m_liveViewAction->setCheckable(true);
     m_liveViewAction->setChecked(true);
     connect(m_liveViewAction, &QAction::toggled, this, &CVxSampleDlg::ShowLiveView, Qt::DirectConnection);
-    m_openResultsAction = view->addAction(UiText("Open Results..."));
+    m_openResultsAction = view->addAction(item(1));
     m_openResultsAction->setObjectName(QStringLiteral("menuOpenResults"));
     connect(m_openResultsAction, &QAction::triggered, this, &CVxSampleDlg::OnOpenResults, Qt::DirectConnection);
     QAction* exitAction = m_menuBar->addAction(marked(kMenuCommandCount + 1));

@@ -29,9 +29,11 @@ void CVxSampleDlg::OnCommunicationSet()
     if (m_ports == nullptr)
         return; // not opened yet
     CComTestDlg dialog(m_link, *m_ports, m_prompt, this);
-    (void)m_dialogs.Run(dialog); // the port and rate are taken whatever the answer
-    TakeLinkPort();
+    const bool confirmed = m_dialogs.Run(dialog) == QDialog::Accepted;
+    TakeLinkPort(); // the port and rate are taken whatever the answer
     ShowConnection();
+    if (confirmed)
+        KeepSettings(false);
 }
 
 void CVxSampleDlg::SetMeasSetOpener(MeasSetOpener opener)
@@ -46,6 +48,7 @@ void CVxSampleDlg::OnMeasurementSet()
         return;
     ApplyEnables(); // the manual channel follows the MUX settings
     m_controller->BuildStepList();
+    KeepSettings(true);
 }
 
 void CVxSampleDlg::OnSelfCheck()

@@ -1,23 +1,44 @@
 // View ▸ Open Results…: a run of a result file shown in the live view, without an instrument.
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProgressDialog>
+#include <algorithm>
+#include <limits>
 
+#include "acquisition/reply_processing.h"
+#include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
 #include "ui/main_status_bar.h"
 #include "ui/run_chooser_dlg.h"
 #include "ui/statistics_table.h"
 #include "ui/vx_sample_dlg.h"
+#include "uilogic/live_view_logic.h"
+#include "uilogic/value_units.h"
 
 namespace {
 
-constexpr int kProgressDelayMs = 400; // a file read in less than this shows no progress window
+// A recorded comparator text ("Hi", "Lo", "IN") as the instrument sends it.
+std::string ToReplyJudge(const std::string& recorded)
+{
+    if (recorded == "Hi")
+        return "HI";
+    if (recorded == "Lo")
+        return "LO";
+    return recorded;
+}
 
 } // namespace
 
 void CVxSampleDlg::OnOpenResults()
 {
+    // Refused before the operator has looked for a file that could not be shown anyway.
+    if (m_controller->WorkerExists()) {
+        m_prompt.ShowMessage(kNotDuringMeasurement);
+        return;
+    }
     QString chosen;
     if (!m_dialogs.ChooseFile(this, false, UiText("Result files (*.csv *.txt *.xlsx);;All files (*)"), {},
             QString::fromStdString(m_controller->FilePath), chosen))
@@ -33,10 +54,20 @@ bool CVxSampleDlg::OpenResults(const std::string& path, bool chooseRun)
     }
     const QString file = QFileInfo(QString::fromStdString(path)).fileName();
     QProgressDialog progress(UiText("Reading %1...").arg(file), UiText("Cancel"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("readingProgress"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kProgressDelayMs);
+    // Shown by the reading itself: the dialog's own timer needs an event loop the reading does
+    // not give it, and it never counts a value.
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
+    QElapsedTimer reading;
+    reading.start();
     const auto onProgress = [&](int64_t rows) {
         progress.setLabelText(UiText("Reading %1: %2 rows").arg(file).arg(static_cast<qlonglong>(rows)));
+        if (!progress.isVisible() && reading.elapsed() >= m_progressDelayMs) {
+            progress.show();
+            progress.raise();
+        }
+        // The window repaints, moves and takes Cancel between the blocks of rows.
         QApplication::processEvents();
         return !progress.wasCanceled();
     };
@@ -73,9 +104,12 @@ bool CVxSampleDlg::OpenResults(const std::string& path, bool chooseRun)
     setWindowTitle(QStringLiteral("%1 - %2 - ").arg(QString::fromUtf8(kAppTitle), file)
         + UiText("run %1 of %2").arg(shown.Run + 1).arg(shown.Runs.size())
         + (run.Started.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(run.Started))));
-    m_statistics->Show(m_liveView->Model().Statistics());
-    m_statusBar->SetFigures(UiText("Result file"), UiText("Rows: %1").arg(static_cast<qlonglong>(shown.Rows)),
-        QStringLiteral("-"), QStringLiteral("-"));
+    m_statistics->Show(m_liveView->Model().Statistics(), m_liveView->Unit());
+    ShowLastScanOfShownRun();
+    // The rows that hold readings: a gap row marks the lost link, it is no row of the run.
+    m_statusBar->SetFigures(UiText("Result file"),
+        UiText("Rows: %1").arg(static_cast<qlonglong>(m_liveView->ShownReadingRows())), QStringLiteral("-"),
+        QStringLiteral("-"));
     if (!shown.Whole)
         m_prompt.ShowMessage(PartialViewText(shown));
     return true;
@@ -83,6 +117,75 @@ bool CVxSampleDlg::OpenResults(const std::string& path, bool chooseRun)
 
 void CVxSampleDlg::ReturnToLiveRun()
 {
-    if (m_liveView->ShowingResults())
-        setWindowTitle(QString::fromUtf8(kAppTitle));
+    if (!m_liveView->ShowingResults())
+        return;
+    setWindowTitle(QString::fromUtf8(kAppTitle));
+    // The past run's figures go with it; the live run fills them from its first reading.
+    ShowValueTitle(kValueBoxCaption);
+    ShowValue(kNoValue);
+    ShowComp(kNoJudge, kCompWhite);
+    ShowTotal(kNoTotal, kTotalWhite);
+    ShowCurrentChannel(kNoChannel);
+    FillStepList(m_data.MuxOn != 0, m_liveView->LiveChannelNames());
+}
+
+void CVxSampleDlg::ShowLastScanOfShownRun()
+{
+    const ResultLayout& layout = m_liveView->ShownRun().Layout;
+    const ResultRow* row = m_liveView->ShownLastRow();
+    FillStepList(layout.MuxOn, m_liveView->ChannelNames());
+    const int64_t readings = m_liveView->ShownReadingRows();
+    ShowValueTitle(ValueBoxTitle(readings > 0 ? readings - 1 : -1));
+    const int positions = layout.MuxScan ? std::clamp(layout.Steps, 1, static_cast<int>(kMaxSteps)) : 1;
+    const int last = positions - 1;
+    const auto at = static_cast<size_t>(last);
+    const int lastChannel = layout.MuxOn ? m_liveView->ShownChannelAt(last) : 0;
+    const std::string value = row != nullptr ? row->Steps.Values[at] : std::string(kNoValue);
+    // The unit from the run's own record when it has one, else from the conditions at hand.
+    const MeasSetData& conditions = m_liveView->Conditions() != nullptr ? *m_liveView->Conditions() : m_data;
+    const int32_t model = conditions.ModelCode != 0 ? conditions.ModelCode : m_config.ModelCode;
+    m_valueText = value;
+    m_valueChannel = lastChannel;
+    static_cast<QLabel*>(Control(1022))
+        ->setText(QString::fromStdString(ValueWithUnit(value, ConditionOfChannel(conditions, lastChannel), model)));
+    if (row == nullptr) {
+        ShowComp(kNoJudge, kCompWhite);
+        ShowTotal(kNoTotal, kTotalWhite);
+        ShowCurrentChannel(kNoChannel);
+        return;
+    }
+    // As the live run showed them: a scan's comparator box stays white, a single reading's is coloured.
+    const SingleResult single = ProcessSingleResult(value + "," + ToReplyJudge(row->Steps.Comps[at]));
+    ShowComp(layout.MuxScan ? row->Steps.Comps[at] : single.Judge, layout.MuxScan ? kCompWhite : single.Colour);
+    const TotalJudgement total = layout.MuxScan ? ProcessTotalJudgement(row->Total) : TotalJudgement {};
+    ShowTotal(total.Text, total.Colour);
+    ShowCurrentChannel(layout.MuxOn ? m_liveView->ChannelNames()[static_cast<size_t>(std::max(lastChannel, 1) - 1)]
+                                    : std::string(kNoChannel));
+    if (!layout.MuxOn)
+        return;
+    for (int position = 0; position < positions; ++position) {
+        const auto index = static_cast<size_t>(position);
+        const int channel = m_liveView->ShownChannelAt(position);
+        const ChannelResult shown = ProcessChannelResult(
+            row->Steps.Values[index] + "," + row->Steps.Comps[index] + "," + row->Steps.Judges[index]);
+        const int listRow = channel - 1;
+        (void)m_stepList->SetCellText(listRow, 2, QString::fromStdString(shown.Value));
+        (void)m_stepList->SetCellText(listRow, 3, QString::fromStdString(shown.Comp));
+        (void)m_stepList->SetCellText(listRow, 4, QString::fromStdString(shown.Judge));
+        (void)m_stepList->SetBackColour(listRow, 4, shown.JudgeCellColour);
+    }
+    m_stepList->viewport()->update();
+}
+
+void CVxSampleDlg::TakeRunConditions()
+{
+    // The record Start kept beside the result file holds what the instrument reported; without
+    // one (its keeping is off) the window's own conditions stand.
+    if (m_config.SaveSetup == 0)
+        return;
+    const std::string result = m_fieldShowsWorkbook ? m_controller->WorkbookPath : m_controller->FilePath;
+    const std::string setup = SetupSnapshotOf(result, ResultRun {});
+    MeasSetData read;
+    if (!setup.empty() && LoadSetupSnapshot(setup, read))
+        m_liveView->SetRunConditions(read);
 }

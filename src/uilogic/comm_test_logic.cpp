@@ -22,6 +22,11 @@ std::vector<std::string> PortRowTexts(const PortTableData& table)
         std::string text = table.FriendlyNames[i];
         if (i < table.Labels.size() && table.Labels[i] != " ")
             text.append("-").append(table.Labels[i]);
+        // A port where the search found no instrument says why, as "ports --search" does.
+        if (i < table.Faults.size()) {
+            if (const std::string cause = ConnectFaultText(table.Faults[i], 0, false); !cause.empty())
+                text.append(" (").append(cause).append(")");
+        }
         rows.push_back(std::move(text));
     }
     return rows;

@@ -17,7 +17,7 @@ inline constexpr const char* kSearchQuestion = "Send [*idn?] to all ports?";
 inline constexpr const char* kSearchProgress = "Searching %1 at %2 baud...";
 
 // The port list's rows: the friendly name, followed by "-" and the instrument label once a search
-// has labelled the row.
+// has labelled the row, and by the cause in parentheses where the search found no instrument.
 [[nodiscard]] std::vector<std::string> PortRowTexts(const PortTableData& table);
 
 // The row to select for a port name: the last row of that port, else row 0 (-1: no rows).

@@ -40,6 +40,20 @@ bool ExchangeDouble(const std::string& text, double& value, std::string& message
     return true;
 }
 
+bool ExchangeDecimal(const std::string& text, double& value, std::string& message)
+{
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return ExchangeDouble(text, value, message);
+    if (text.find(',', comma + 1) != std::string::npos || text.find('.') != std::string::npos) {
+        message = kEnterNumber;
+        return false;
+    }
+    std::string pointed = text;
+    pointed[comma] = '.';
+    return ExchangeDouble(pointed, value, message);
+}
+
 bool ExchangeInt(const std::string& text, int32_t& value, std::string& message)
 {
     int32_t parsed = 0;

@@ -12,6 +12,9 @@ inline constexpr const char* kEnterIntegerBetween = "Enter an integer between %1
 
 // False with the message when the text is not a number (surrounding blanks are allowed).
 [[nodiscard]] bool ExchangeDouble(const std::string& text, double& value, std::string& message);
+// As ExchangeDouble, but a decimal comma is taken as well ("0,5" is 0.5): an operator whose
+// system writes it so types it so. Thousands separators are not numbers here ("1,000.5", "1,2,3").
+[[nodiscard]] bool ExchangeDecimal(const std::string& text, double& value, std::string& message);
 // False with the message when the text is not an integer.
 [[nodiscard]] bool ExchangeInt(const std::string& text, int32_t& value, std::string& message);
 // An integer within [low, high]; the value is left alone on failure.

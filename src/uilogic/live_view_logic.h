@@ -38,6 +38,7 @@ struct ChannelTile {
     TileState State = TileState::Waiting;
     std::string Caption; // "CH4 name"
     std::string Value; // the last recorded value text
+    std::string Shown; // the same in its unit, as the tile writes it (empty: Value as it is)
     std::string Yield; // "97.5 %", or "-" before a judged reading
 };
 

@@ -348,3 +348,10 @@ std::string DifferenceText(
         text += DifferenceLine(difference, leftName, rightName) + "\n";
     return text;
 }
+
+std::string NotComparedText(const MeasSetData& instrument)
+{
+    if (!IsMuxModel(instrument.ModelCode))
+        return {};
+    return instrument.MuxOn != 0 ? kFrontNotCompared : kMuxNotCompared;
+}

@@ -30,4 +30,14 @@ struct SettingDifference {
 [[nodiscard]] std::string DifferenceText(
     const std::vector<SettingDifference>& differences, const std::string& leftName, const std::string& rightName);
 
+// The instrument reports only the list of the terminals it has selected (the front settings, or
+// the MUX tables): the other page is not compared, and a comparison with it says so. Empty for a
+// model without the MUX, which has the front settings only.
+[[nodiscard]] std::string NotComparedText(const MeasSetData& instrument);
+
 inline constexpr const char* kSettingsEqual = "The settings are the same.";
+inline constexpr const char* kMuxNotCompared
+    = "The MUX settings were not compared: the instrument has the front terminals selected and reports only the "
+      "front settings.";
+inline constexpr const char* kFrontNotCompared
+    = "The front settings were not compared: the instrument has the MUX selected and reports only the MUX settings.";

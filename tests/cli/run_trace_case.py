@@ -61,6 +61,14 @@ def case_diff():
                                     "Average times: 20 (file) / 30 (instrument)",
                                     "Comparator upper: 01.1000 \u03a9 (file) / 01.2000 \u03a9 (instrument)"],
                f"the items in the operator's words: {out}")
+        expect("The MUX settings were not compared" not in err, f"a model without the MUX: {err}")
+    # The instrument reports the list of the terminals it uses: the other page is named as not compared.
+    mux_only = settings_file("mux-only.vxf", "10", {"MUX_RANGE,0,3,10": "MUX_RANGE,0,3,3",
+                                                    "MUX_AUTO_RANGE,0,3,1": "MUX_AUTO_RANGE,0,3,0"})
+    with Simulator("--model", "VX6207-02") as sim:
+        rc, out, err = run("diff", mux_only, "--lan", sim.address)
+        expect(rc in (0, 1) and "The MUX settings were not compared: the instrument has the front terminals "
+               "selected" in err, f"the MUX page not compared: {rc} {out} {err}")
     rc, out, err = run("diff", rich, "--lan", "127.0.0.1:1")
     expect(rc == 2 and "Failed to load settings." in err and out == "", f"no instrument: {rc} {out} {err}")
 

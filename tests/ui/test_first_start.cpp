@@ -8,6 +8,7 @@
 #include "link/instrument_link.h"
 #include "link/port_source.h"
 #include "settings/meas_set_data.h"
+#include "ui/main_status_bar.h"
 #include "ui/vx_sample_dlg.h"
 #include "window_rig.h"
 
@@ -38,7 +39,13 @@ void TestFirstStart::firstStartWritesDefaultsAndLaterStartsKeepTheFiles()
             QVERIFY(std::filesystem::exists(ini));
             QVERIFY(std::filesystem::exists(autosave));
             QCOMPARE(prompt.Texts, std::vector<std::string>());
+            // No model yet: only Model Set. can be used, and the status bar says where to begin.
+            QCOMPARE(window.State(), MainWindowState::NoModel);
+            QCOMPARE(window.StatusBar().Texts().value(1), QString::fromLatin1(kChooseModelHint));
             if (start == 0) {
+                window.resize(1024, 700);
+                window.show();
+                CWindowRig::Shoot(window, "main_window_first_start.png");
                 // The operator's own edit between starts must survive the second start's opening.
                 std::ofstream(ini, std::ios::app) << "[MARK]\r\nKept=1\r\n";
             } else {

@@ -8,10 +8,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QSettings>
+#include <algorithm>
+#include <cmath>
 #include <qcustomplot.h>
 
 #include "ui/channel_map.h"
 #include "ui/live_view.h"
+#include "ui/statistics_table.h"
 #include "window_rig.h"
 
 namespace {
@@ -33,6 +36,8 @@ private slots:
     void aMuxScanShowsTheFailingChannelAndEachYield();
     void aFrontTrendShowsItsLimitsAndTheViewCanBeHidden();
     void thePlotStaysBoundedOnALongRun();
+    void aLiveRunDrawsTheLimitsReadAtStartAndBreaksAtAnOutage();
+    void aGermanLocaleTakesADecimalCommaAndTheAxesAgree();
 };
 
 void TestLiveView::aMuxScanShowsTheFailingChannelAndEachYield()
@@ -66,6 +71,9 @@ void TestLiveView::aMuxScanShowsTheFailingChannelAndEachYield()
     QVERIFY(map.isVisible());
     QCOMPARE(map.Tile(4).State, TileState::Failed);
     QCOMPARE(map.Tile(4).Yield, std::string("0.0 %"));
+    // The value in its unit, as the value box shows it: short enough for a tile of a small screen.
+    const QString tileValue = QString::fromStdString(map.Tile(4).Shown);
+    QVERIFY2(tileValue.endsWith(QStringLiteral(" Ω")) && !tileValue.contains('E'), qPrintable(tileValue));
     for (const int channel : { 1, 2, 3, 5, 6 }) {
         QCOMPARE(map.Tile(channel).State, TileState::Passed);
         QCOMPARE(map.Tile(channel).Yield, std::string("100.0 %"));
@@ -144,6 +152,15 @@ void TestLiveView::aFrontTrendShowsItsLimitsAndTheViewCanBeHidden()
     QVERIFY2(title.contains(QStringLiteral("lower 950 mΩ, upper 1.05 Ω · values in Ω")), qPrintable(title));
     QVERIFY2(title.contains(QStringLiteral(" S/N ")), qPrintable(title));
     CWindowRig::Shoot(*rig.Window, "main_window_live_view_front_trend.png");
+    // The statistics name their unit, and Tab leaves the table instead of walking its cells.
+    CStatisticsTable& statistics = rig.Window->Statistics();
+    QCOMPARE(statistics.horizontalHeaderItem(5)->text(), QStringLiteral("Min [Ω]"));
+    QCOMPARE(statistics.horizontalHeaderItem(8)->text(), QStringLiteral("Sigma [Ω]"));
+    QCOMPARE(statistics.horizontalHeaderItem(1)->text(), QStringLiteral("Readings"));
+    statistics.setFocus();
+    statistics.setCurrentCell(0, 0);
+    QTest::keyClick(&statistics, Qt::Key_Tab);
+    QVERIFY(!statistics.hasFocus());
 
     // The plot as a PNG from its context menu.
     const QString png = rig.Folder() + "/trend.png";
@@ -162,6 +179,10 @@ void TestLiveView::aFrontTrendShowsItsLimitsAndTheViewCanBeHidden()
     QCOMPARE(view.PlotView().plotLayout()->rowCount(), 1);
     image.save(QDir::currentPath() + QStringLiteral("/saved_plot_front.png")); // for review
 
+    // The View menu's items have their letters, as the menu bar's have.
+    QVERIFY2(rig.Window->LiveViewAction()->text().contains('&'), qPrintable(rig.Window->LiveViewAction()->text()));
+    QVERIFY2(
+        rig.Window->OpenResultsAction()->text().contains('&'), qPrintable(rig.Window->OpenResultsAction()->text()));
     // Hidden from the View menu: the window gives the width back, and the choice is kept.
     const int wide = rig.Window->width();
     rig.Window->LiveViewAction()->trigger();
@@ -196,6 +217,87 @@ void TestLiveView::thePlotStaysBoundedOnALongRun()
     view.resize(900, 500);
     QVERIFY(view.SavePlot(QStringLiteral("live_view_long_run.png")));
     QVERIFY(!QImage(QStringLiteral("live_view_long_run.png")).isNull());
+}
+
+void TestLiveView::aLiveRunDrawsTheLimitsReadAtStartAndBreaksAtAnOutage()
+{
+    RigOptions options;
+    options.Sim.Model = "VX6207-02";
+    options.Sim.DefaultResistance = 1.0;
+    options.Method = 2; // by interval, so that the run goes on across the outage
+    options.Configure = [](CSettingData& config) {
+        config.SaveSetup = 1; // the conditions are read at Start
+        config.ReconnectSeconds = 60;
+        config.LogInterval = 1; // 0.1 s
+        config.LogLimit = 8;
+    };
+    CWindowRig rig(options);
+    // The instrument judges with its own window; the window's conditions know of no limits.
+    QVERIFY(rig.Link.Open());
+    for (const char* line :
+        { ":CALCulate:LIMit:STATe ON", ":CALCulate:LIMit:UPPer 1.05", ":CALCulate:LIMit:LOWer 0.95" })
+        QVERIFY(rig.Link.SendCommand(line));
+    rig.Link.Close();
+    QCOMPARE(rig.Data.Front.Cond.CompOn, 0);
+    CLiveView& view = rig.Window->LiveView();
+    rig.Click(1006);
+    QVERIFY(QTest::qWaitFor([&] { return rig.Window->RowsShown() >= 2; }, 10000));
+    const uint16_t port = rig.Sim.TcpPort();
+    rig.Sim.Stop();
+    QVERIFY(
+        QTest::qWaitFor([&] { return rig.Window->Controller().StatusText().rfind("Reconnecting", 0) == 0; }, 20000));
+    CSimulator back(options.Sim);
+    QVERIFY(back.StartTcp(port));
+    QVERIFY(rig.WaitIdle(40000));
+    view.Refresh();
+
+    // The limit lines are the instrument's, on screen and in the saved plot's title.
+    QCOMPARE(view.PlotView().graph(3)->dataCount(), 2); // the upper line
+    QCOMPARE(view.PlotView().graph(4)->dataCount(), 2); // the lower line
+    const QString title = QString::fromStdString(view.TitleText());
+    QVERIFY2(title.contains(QStringLiteral("lower 950 mΩ, upper 1.05 Ω")), qPrintable(title));
+    // The outage is a break in the line, as when the file is shown.
+    const CTrendSeries* series = view.Model().Series(kFrontChannelName);
+    QVERIFY(series != nullptr);
+    const auto& points = series->Points();
+    const auto breaks
+        = std::count_if(points.begin(), points.end(), [](const TrendPoint& point) { return std::isnan(point.Value); });
+    QCOMPARE(breaks, 1L);
+    QVERIFY(!std::isnan(points.front().Value) && !std::isnan(points.back().Value));
+    QCOMPARE(view.Model().Statistics().Gaps(), int64_t(1));
+    CWindowRig::Shoot(*rig.Window, "main_window_live_view_outage.png");
+}
+
+void TestLiveView::aGermanLocaleTakesADecimalCommaAndTheAxesAgree()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        RigOptions options;
+        options.Sim.Model = "VX6207-02";
+        options.Method = 2;
+        options.Configure = [](CSettingData& config) { config.LogLimit = 3; };
+        CWindowRig rig(options);
+        rig.SetEdit(1018, QStringLiteral("0,5"));
+        rig.Click(1006);
+        QVERIFY2(rig.Prompt.Texts.empty(), rig.Prompt.Texts.empty() ? "" : rig.Prompt.Texts.front().c_str());
+        QVERIFY(rig.WaitIdle());
+        QCOMPARE(rig.Window->Controller().IntervalSec, 0.5);
+        QCOMPARE(rig.Control<QLineEdit>(1018)->text(), QStringLiteral("0.5"));
+
+        // Time ticks of a short run fall between whole seconds: written with the values' mark.
+        CLiveView& view = rig.Window->LiveView();
+        view.Refresh();
+        view.PlotView().replot(QCustomPlot::rpImmediateRefresh);
+        QStringList labels;
+        for (const QString& label : view.PlotView().xAxis->tickVectorLabels())
+            labels << label;
+        for (const QString& label : view.PlotView().yAxis->tickVectorLabels())
+            labels << label;
+        QVERIFY2(labels.join(QLatin1Char(' ')).contains(QLatin1Char('.')), qPrintable(labels.join(' ')));
+        QVERIFY2(!labels.join(QLatin1Char(' ')).contains(QLatin1Char(',')), qPrintable(labels.join(' ')));
+    }
+    QLocale::setDefault(before);
 }
 
 QTEST_MAIN(TestLiveView)

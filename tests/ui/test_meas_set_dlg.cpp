@@ -120,6 +120,13 @@ private:
     QDialog& m_target;
 };
 
+// What the dialog says beside its buttons about the last transfer.
+QString DoneText(CMeasSetDlg& dialog)
+{
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("transferDone"));
+    return label != nullptr ? label->text() : QStringLiteral("(no label)");
+}
+
 void Shoot(QWidget& widget, const QString& name)
 {
     widget.grab().save(QDir::currentPath() + QLatin1Char('/') + name);
@@ -182,7 +189,7 @@ void TestMeasSetDlg::filesLoadOnlyForTheModelFamily()
         { kModelVx6207A_1, kModelVx6207A_2, nullptr }, // same family: taken over
         { kModelVx6207A_2, kModelVx6207, kSettingFileModelDiffers },
         { kModelVx6207_02, kModelVx6208, kSettingFileModelDiffers },
-        { kModelVx6208, kModelVx6207A_2, kFailedToLoadSettings }, // keys the A-2 does not know
+        { kModelVx6208, kModelVx6207A_2, kSettingFileModelDiffers }, // stops at a key the A-2 does not know
     };
     QTemporaryDir folder;
     for (const SCase& test : cases) {
@@ -210,8 +217,6 @@ void TestMeasSetDlg::filesLoadOnlyForTheModelFamily()
         QCOMPARE(loader.Dialog->MuxShown(), expected.MuxOn != 0);
         std::vector<std::string> messages
             = taken ? std::vector<std::string> {} : std::vector<std::string> { test.Refusal };
-        if (test.Refusal == kFailedToLoadSettings) // with the file and the line that stopped the load
-            messages[0] += "\n" + path.toStdString() + ": line 106: unknown key \"MUX_ATC_TC\"";
         QVERIFY2(loader.Prompt.Texts == messages, Joined(loader.Prompt.Texts));
         QFile::remove(path);
     }
@@ -240,6 +245,8 @@ void TestMeasSetDlg::aTypedBinCellIsCommittedBySaveToFile()
     CFileManager file(rig.Prompt);
     QVERIFY(file.Load(rig.Runner.Chosen.toStdString(), kModelVx6207A_2));
     QCOMPARE(file.Data.Front.BinBit[2].Upper, int64_t(5500000000));
+    // The file dialog proposed a name of the model, never the filter as a name.
+    QCOMPARE(rig.Runner.Starts, QStringList { QString::fromStdString(ModelNameOfCode(kModelVx6207A_2)) + ".vxf" });
 }
 
 void TestMeasSetDlg::saveToFileShowsThePagesErrorAndWritesNothing()
@@ -325,8 +332,11 @@ void TestMeasSetDlg::loadFromTheInstrumentRefillsThePages()
         record.Channels(1)[0].AutoRange = 0;
         record.Channels(1)[0].Range = LowestTwoWireRange(kModelVx6207A_2) + 1;
     });
+    QVERIFY(DoneText(*sender.Dialog).isEmpty());
     sender.Click(kSendToInstrument);
     QVERIFY2(sender.Prompt.Texts.empty(), Joined(sender.Prompt.Texts));
+    QVERIFY2(
+        DoneText(*sender.Dialog).startsWith(QString::fromLatin1(kSettingsSent)), qPrintable(DoneText(*sender.Dialog)));
     // A second dialog over another record reads what the instrument holds now.
     SDialog reader(kModelVx6207A_2, Meter());
     reader.Link.TcpPort = sender.Sim.TcpPort();
@@ -362,6 +372,7 @@ void TestMeasSetDlg::saveToPanelSendsFirstThenSavesTheChosenPanel()
     QVERIFY(std::find(save, lines.end(), name) != lines.end());
     QCOMPARE(rig.App.MuxFailStop, 1); // sending applied them
     QCOMPARE(rig.Link.IsOpen, 0);
+    QVERIFY2(DoneText(*rig.Dialog).startsWith(QString::fromLatin1(kPanelSaved)), qPrintable(DoneText(*rig.Dialog)));
 }
 
 void TestMeasSetDlg::zeroAdjustmentEndsByAnswerStopOrCloseBox()
@@ -423,8 +434,10 @@ void TestMeasSetDlg::zeroAdjustmentEndsByAnswerStopOrCloseBox()
             const MeasSetData values = rig.Dialog->SettingsBlock();
             const MeasCondition& adjusted = test.Mux ? values.Channels(values.MuxMeasMethod)[0] : values.Front.Cond;
             QCOMPARE(adjusted.ZeroAdjValue[3], int64_t(test.Mux ? 101 : 12)); // the simulator's offset
+            QVERIFY2(DoneText(*rig.Dialog).startsWith(QString::fromLatin1(kZeroAdjustDone)), test.Name);
             continue;
         }
+        QVERIFY2(!DoneText(*rig.Dialog).contains(QString::fromLatin1(kZeroAdjustDone)), test.Name);
         // The line that ends the transfer; an abort comes before it.
         QVERIFY2(rig.WaitReceived(test.Aborts > 0 ? ":ABORt" : ":MUX:VAR:SET:END"), test.Name);
         QVERIFY2(rig.Received(":ABORt") == test.Aborts, test.Name);
@@ -519,8 +532,11 @@ void TestMeasSetDlg::compareListsWhatDiffersFromTheInstrument()
     SDialog sender(kModelVx6207A_2, Meter(), FixedRangeThree);
     QCOMPARE(qobject_cast<QPushButton*>(sender.Dialog->Control(kCompareWithInstrument))->text(),
         QString::fromStdString(CompareButtonCaption(kModelVx6207A_2)));
+    QVERIFY(DoneText(*sender.Dialog).isEmpty());
     sender.Click(kSendToInstrument);
     QVERIFY2(sender.Prompt.Texts.empty(), Joined(sender.Prompt.Texts));
+    QVERIFY2(
+        DoneText(*sender.Dialog).startsWith(QString::fromLatin1(kSettingsSent)), qPrintable(DoneText(*sender.Dialog)));
     QStringList shown;
     const auto capture = [&shown](QDialog& window) {
         shown << window.windowTitle() << window.findChild<QPlainTextEdit*>()->toPlainText();
@@ -529,9 +545,11 @@ void TestMeasSetDlg::compareListsWhatDiffersFromTheInstrument()
     };
     sender.Runner.Answer = capture;
     sender.Click(kCompareWithInstrument);
+    // The instrument measures on its front terminals: the MUX page was not compared, and it says so.
+    const QString notCompared = "\n" + QString::fromLatin1(kMuxNotCompared) + "\n";
     QCOMPARE(shown,
         QStringList({ QString::fromStdString(CompareButtonCaption(kModelVx6207A_2)),
-            QString::fromLatin1(kSettingsEqual) + "\n" }));
+            QString::fromLatin1(kSettingsEqual) + "\n" + notCompared }));
 
     // A dialog over other conditions lists each item that differs, in the pages' words.
     SDialog other(kModelVx6207A_2, Meter(), [](MeasSetData& record) {
@@ -545,7 +563,8 @@ void TestMeasSetDlg::compareListsWhatDiffersFromTheInstrument()
     other.Click(kCompareWithInstrument);
     QVERIFY2(other.Prompt.Texts.empty(), Joined(other.Prompt.Texts));
     QCOMPARE(shown.value(1),
-        QString("Speed: FAST (settings) / SLOW2 (instrument)\nAverage: ON (settings) / OFF (instrument)\n"));
+        QString("Speed: FAST (settings) / SLOW2 (instrument)\nAverage: ON (settings) / OFF (instrument)\n")
+            + notCompared);
     QCOMPARE(other.App.Front.Cond.Speed, 3); // comparing changes nothing
 
     // An instrument that does not answer is told, and no list is shown.

@@ -37,6 +37,7 @@ private slots:
     void theModelComesBackThroughUnsetWithItsConditions();
     void communicationSetWritesThePortBack();
     void selfCheckResults();
+    void aConfirmedDialogIsOnDiskBeforeTheWindowCloses();
 };
 
 void TestMenuCommands::enablesFollowTheStateAndTheSettingsHook()
@@ -153,6 +154,58 @@ void TestMenuCommands::selfCheckResults()
         QCOMPARE(rig.Window->State(), MainWindowState::Idle);
         QVERIFY(!rig.Link.IsOpen);
         QVERIFY(rig.Window->MenuAction(kMenuSelfCheck)->isEnabled());
+    }
+}
+
+void TestMenuCommands::aConfirmedDialogIsOnDiskBeforeTheWindowCloses()
+{
+    // What the configuration and the conditions on disk hold while the window is still open, as
+    // a crash would leave them.
+    struct Case {
+        const char* Name;
+        int Command;
+        std::function<int(QDialog&)> Answer;
+        std::function<bool(const CSettingData& config, const MeasSetData& data)> Kept;
+    };
+    const std::vector<Case> cases = {
+        { "model", kMenuModelSet, ChooseModel(9),
+            [](const CSettingData& config, const MeasSetData&) { return config.ModelCode == 9; } },
+        { "capture", kMenuCaptureSet,
+            [](QDialog& dialog) {
+                dialog.findChild<QLineEdit*>(ControlName(1051))->setText(QStringLiteral("45"));
+                dialog.accept();
+                return dialog.result();
+            },
+            [](const CSettingData& config, const MeasSetData&) { return config.ReconnectSeconds == 45; } },
+        { "communication", kMenuCommunicationSet,
+            [](QDialog& dialog) {
+                dialog.findChild<QRadioButton*>(ControlName(1162))->click();
+                dialog.findChild<QComboBox*>(ControlName(1041))->setCurrentIndex(1);
+                dialog.accept();
+                return dialog.result();
+            },
+            [](const CSettingData& config, const MeasSetData&) { return config.ComNo == "/dev/ttyVXBENCH1"; } },
+        { "measurement", kMenuMeasurementSet, {},
+            [](const CSettingData&, const MeasSetData& data) { return data.Front.Cond.Speed == 3; } },
+    };
+    for (const Case& c : cases) {
+        RigOptions options = ModelOptions("VX6207");
+        options.KeepLinkSettings = false;
+        options.Ports = { { "Bench", "/dev/ttyVXBENCH0", "" }, { "Spare", "/dev/ttyVXBENCH1", "" } };
+        CWindowRig rig(options);
+        rig.Window->SetMeasSetOpener([&](QWidget*, int32_t) {
+            rig.Data.Front.Cond.Speed = 3;
+            return true;
+        });
+        rig.Runner.Answer = c.Answer;
+        rig.Window->MenuAction(c.Command)->trigger();
+        CSettingData config(rig.Folder().toStdString());
+        config.Load();
+        MeasSetData data;
+        CTestPrompt quiet;
+        (void)LoadStartupSettings(config, {}, data, quiet);
+        QVERIFY2(c.Kept(config, data), c.Name);
+        QVERIFY2(rig.Prompt.Texts.empty(), c.Name);
     }
 }
 

@@ -5,11 +5,15 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QTimer>
 #include <qcustomplot.h>
 
+#include "acquisition/reply_processing.h"
 #include "recording/save_file.h"
 #include "ui/channel_map.h"
 #include "ui/live_view.h"
+#include "ui/main_status_bar.h"
 #include "ui/run_chooser_dlg.h"
 #include "uilogic/app_command_line.h"
 #include "window_rig.h"
@@ -20,6 +24,9 @@ class TestResultsView : public QObject {
 private slots:
     void aPastMuxRunFromItsWorkbookShowsAsTheLiveRunDid();
     void aFileOfThreeRunsOffersThemNewestFirst();
+    void aPastRunShowsItsOwnLastScanInTheBoxesAndTheList();
+    void aLongFileShowsItsProgressWithCancel();
+    void aGapRowIsNoRowAndOpenResultsIsRefusedFirstDuringARun();
 };
 
 void TestResultsView::aPastMuxRunFromItsWorkbookShowsAsTheLiveRunDid()
@@ -147,6 +154,150 @@ void TestResultsView::aFileOfThreeRunsOffersThemNewestFirst()
     QVERIFY(view.ShowingResults());
     QVERIFY(rig.Window->windowTitle().contains(QStringLiteral("run 1 of 3")));
     QCOMPARE(view.Model().Statistics().Channels().front().Readings, int64_t(3));
+}
+
+namespace {
+
+// What the window's boxes and channel list show: value, total, comparator, channel, then the
+// value, comparator and judgement of the first rows of the list.
+QStringList ShownFigures(CWindowRig& rig, int rows)
+{
+    QStringList figures;
+    for (const int id : { 1022, 1024, 1026, 1028 })
+        figures << rig.Text(id);
+    CListCtrlEx& list = rig.Window->StepList();
+    for (int row = 0; row < rows; ++row)
+        for (int column = 2; column <= 4; ++column)
+            figures << (list.item(row, column) != nullptr ? list.item(row, column)->text() : QString());
+    return figures;
+}
+
+} // namespace
+
+void TestResultsView::aPastRunShowsItsOwnLastScanInTheBoxesAndTheList()
+{
+    RigOptions options;
+    options.Sim.Model = "VX6207-02";
+    ScriptMuxScan(options.Sim, 6, 4);
+    options.Configure = [](CSettingData& config) {
+        config.LogInterval = 0;
+        config.LogLimit = 3;
+        config.SaveJudge = 1;
+        config.SaveMuxJudge = 1;
+    };
+    options.Method = 2;
+    CWindowRig rig(options);
+    rig.Click(1006);
+    QVERIFY(rig.WaitIdle());
+    const QStringList past = ShownFigures(rig, 6);
+    QCOMPARE(past[1], QStringLiteral("FAIL"));
+    const QString kept = rig.Folder() + "/past.csv";
+    QVERIFY(QFile::copy(QString::fromStdString(rig.Window->Controller().FilePath), kept));
+
+    // Another run where every channel passes, at other values.
+    for (int channel = 1; channel <= 6; ++channel)
+        rig.Sim.SetChannelResistance(channel, 1.25);
+    rig.Click(1006);
+    QVERIFY(rig.WaitIdle());
+    const QStringList live = ShownFigures(rig, 6);
+    QCOMPARE(live[1], QStringLiteral("PASS"));
+
+    QVERIFY(rig.Window->OpenResults(kept.toStdString(), false));
+    QCOMPARE(ShownFigures(rig, 6), past);
+    CWindowRig::Shoot(*rig.Window, "results_past_run_last_scan.png");
+    // Start brings the live run back, with nothing of the past run in the boxes.
+    rig.Click(1006);
+    QVERIFY(rig.WaitIdle());
+    QCOMPARE(ShownFigures(rig, 6)[1], QStringLiteral("PASS"));
+}
+
+void TestResultsView::aLongFileShowsItsProgressWithCancel()
+{
+    RigOptions options;
+    options.Sim.Model = "VX6207-02";
+    CWindowRig rig(options);
+    const std::string path = (rig.Folder() + "/long.csv").toStdString();
+    constexpr int kRows = 60000; // several blocks of rows between two looks at the window
+    {
+        CSettingData config(rig.Folder().toStdString());
+        config.SaveDate = config.SaveTime = config.SaveJudge = 1;
+        CRecordingPrompt prompt;
+        CSaveFileMuxScan recorder(config, 1, prompt);
+        QVERIFY(recorder.Open(path));
+        StepArrays steps;
+        steps.Names[0] = "CH1";
+        steps.Comps[0] = "IN";
+        steps.Judges[0] = "PASS";
+        for (int row = 0; row < kRows; ++row) {
+            steps.Values[0] = row % 2 == 0 ? "1.00000E+00" : "1.00100E+00";
+            QVERIFY(recorder.Record(row, steps.Values, steps.Comps, steps.Judges, steps.Names, "PASS", ""));
+        }
+        QVERIFY(recorder.Finish());
+    }
+    // Shown at once here; the window answers while the file is read, and Cancel stops the reading.
+    rig.Window->SetProgressDelay(0);
+    bool seen = false;
+    int ticks = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        ++ticks;
+        auto* progress = rig.Window->findChild<QProgressDialog*>(QStringLiteral("readingProgress"));
+        if (progress == nullptr || !progress->isVisible() || seen)
+            return;
+        seen = true;
+        progress->resize(progress->sizeHint());
+        CWindowRig::Shoot(*progress, "results_reading_progress.png");
+        auto* cancel = progress->findChild<QPushButton*>();
+        QVERIFY(cancel != nullptr && cancel->text() == QStringLiteral("Cancel"));
+        cancel->click();
+    });
+    watch.start();
+    QVERIFY(rig.Window->OpenResults(path, false));
+    watch.stop();
+    QVERIFY(seen); // the window's own events ran while the file was read
+    QVERIFY(ticks >= 1);
+    const int64_t readings = rig.Window->LiveView().Model().Statistics().Channels().front().Readings;
+    QVERIFY2(readings > 0 && readings < kRows, qPrintable(QString::number(readings)));
+    QVERIFY(!rig.Prompt.Texts.empty() && rig.Prompt.Texts.back().find("cancelled") != std::string::npos);
+}
+
+void TestResultsView::aGapRowIsNoRowAndOpenResultsIsRefusedFirstDuringARun()
+{
+    RigOptions options;
+    options.Sim.Model = "VX6207-02";
+    options.Method = 0; // by key: the run lasts until Stop
+    CWindowRig rig(options);
+    const std::string path = (rig.Folder() + "/gap.csv").toStdString();
+    {
+        CSettingData config(rig.Folder().toStdString());
+        config.SaveDate = config.SaveTime = config.SaveJudge = 1;
+        CRecordingPrompt prompt;
+        CSaveFileNorm recorder(config, 1, prompt);
+        QVERIFY(recorder.Open(path));
+        StepArrays steps;
+        steps.Comps[0] = "IN";
+        for (int row = 0; row < 5; ++row) {
+            steps.Values[0] = "1.00000E+00";
+            if (row == 3)
+                QVERIFY(recorder.RecordGap(std::time(nullptr), steps.Names));
+            QVERIFY(recorder.Record(row, steps.Values, steps.Comps, steps.Judges, steps.Names, "", ""));
+        }
+        QVERIFY(recorder.Finish());
+    }
+    QVERIFY(rig.Window->OpenResults(path, false));
+    QCOMPARE(rig.Window->StatusBar().Texts().value(2), QStringLiteral("Rows: 5"));
+    QCOMPARE(rig.Text(1046), QString::fromStdString(ValueBoxTitle(4)));
+
+    // During a run the command says so before any file is chosen.
+    rig.Click(1006);
+    QVERIFY(rig.Window->Controller().WorkerExists());
+    rig.Runner.Chosen.clear(); // a file dialog would be cancelled
+    rig.Prompt.Texts.clear();
+    rig.Window->OpenResultsAction()->trigger();
+    QCOMPARE(rig.Prompt.Texts, std::vector<std::string> { kNotDuringMeasurement });
+    rig.Click(1007);
+    QVERIFY(rig.WaitIdle());
 }
 
 QTEST_MAIN(TestResultsView)

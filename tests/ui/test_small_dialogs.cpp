@@ -172,7 +172,12 @@ void TestSmallDialogs::versionInformation()
     const auto* licence = dialog.findChild<QLabel*>(QStringLiteral("licence"));
     QVERIFY(licence != nullptr);
     QCOMPARE(licence->text(), QString("Licensed under the GNU General Public License, version 3 or later"));
+    // Wide enough for the whole title in a bold title-bar font beside the icon and the buttons.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    bold.setPointSizeF(11.0);
     Shoot(dialog, "dialog_version_information.png");
+    QVERIFY(dialog.width() >= QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 120);
 }
 
 QTEST_MAIN(TestSmallDialogs)

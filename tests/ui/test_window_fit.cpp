@@ -16,6 +16,7 @@
 #include "ui/atc_set_dlg.h"
 #include "ui/com_test_dlg.h"
 #include "ui/lump_set_dlg.h"
+#include "ui/main_status_bar.h"
 #include "ui/meas_set_dlg.h"
 #include "ui/small_dialogs.h"
 #include "uilogic/edit_widths.h"
@@ -135,6 +136,7 @@ private slots:
     void theMainWindowFitsWithAndWithoutTheLiveView();
     void theSettingsDialogFitsOnBothPagesForEveryFamily();
     void theSmallDialogsFit();
+    void theFirstStartFitsWithItsHint();
 };
 
 void TestWindowFit::theMainWindowFitsWithAndWithoutTheLiveView()
@@ -225,6 +227,21 @@ void TestWindowFit::theSmallDialogsFit()
         const std::unique_ptr<QWidget> window = make();
         QVERIFY2(ShowAndCheck(*window, name), qPrintable(name));
     }
+}
+
+void TestWindowFit::theFirstStartFitsWithItsHint()
+{
+    RigOptions options;
+    options.Sim.Model = "VX6207-02";
+    options.Configure = [](CSettingData& config) { config.ModelCode = 0; };
+    CWindowRig rig(options);
+    QVERIFY2(ShowAndCheck(*rig.Window, "main window first start"), qPrintable(ScreenName()));
+    // The hint in the status bar is read whole.
+    auto* state = rig.Window->StatusBar().findChild<QLabel*>(QStringLiteral("statusState"));
+    QVERIFY(state != nullptr);
+    QCOMPARE(state->text(), QString::fromLatin1(kChooseModelHint));
+    QVERIFY2(state->fontMetrics().horizontalAdvance(state->text()) <= state->contentsRect().width(),
+        qPrintable(QString::number(state->contentsRect().width())));
 }
 
 QTEST_MAIN(TestWindowFit)

@@ -63,13 +63,15 @@ public:
         chosen = Chosen;
         return !Chosen.isEmpty();
     }
-    bool ChooseFile(QWidget*, bool, const QString&, const QString&, const QString&, QString& chosen) override
+    bool ChooseFile(QWidget*, bool, const QString&, const QString&, const QString& start, QString& chosen) override
     {
+        Starts << start;
         chosen = Chosen;
         return !Chosen.isEmpty();
     }
     std::function<int(QDialog&)> Answer;
     QString Chosen;
+    QStringList Starts; // what each file dialog was opened with
     int Runs = 0;
 };
 

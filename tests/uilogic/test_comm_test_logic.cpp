@@ -82,8 +82,11 @@ TEST(ComTest, PortRowsAndBaudRatesFollowTheSearch)
     table.PortNames = { "/dev/ttyUSB0", "/dev/ttyS0", "/dev/ttyUSB0" };
     table.Labels = { " ", "?", "ZORVI-VX6207-02-123" };
     table.BaudRates = { 9600, 9600, 38400 };
-    EXPECT_EQ(
-        PortRowTexts(table), (std::vector<std::string> { "USB Serial", "Bench-?", "USB Serial-ZORVI-VX6207-02-123" }));
+    table.Faults = { ConnectFault::None, ConnectFault::NoReply, ConnectFault::None };
+    EXPECT_EQ(PortRowTexts(table),
+        (std::vector<std::string> { "USB Serial",
+            "Bench-? (No reply at any baud rate tried: check the cable and the port.)",
+            "USB Serial-ZORVI-VX6207-02-123" }));
     EXPECT_EQ(PortRowOf(table, "/dev/ttyUSB0"), 2); // the last row of the port
     EXPECT_EQ(PortRowOf(table, "/dev/ttyACM9"), 0);
     EXPECT_EQ(BaudOfRow(link, 2), 19200U); // before a search: the link's rate

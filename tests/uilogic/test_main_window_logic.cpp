@@ -103,6 +103,32 @@ TEST(FieldExchange, ReadsNumbersAndTextsOrSaysWhy)
     EXPECT_EQ(name, "CH_12");
 }
 
+TEST(FieldExchange, AnIntervalTakesEitherDecimalMark)
+{
+    struct Case {
+        const char* Text;
+        bool Ok;
+        double Value;
+    } const cases[] = {
+        { "0,5", true, 0.5 },
+        { "0.5", true, 0.5 },
+        { " 2,5 ", true, 2.5 },
+        { ",5", true, 0.5 },
+        { "1,000.5", false, 0.0 },
+        { "1,2,3", false, 0.0 },
+        { "1.2.3", false, 0.0 },
+        { "abc,d", false, 0.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::string message;
+        double value = -7.0;
+        EXPECT_EQ(ExchangeDecimal(c.Text, value, message), c.Ok);
+        EXPECT_EQ(message, c.Ok ? "" : kEnterNumber);
+        EXPECT_DOUBLE_EQ(value, c.Ok ? c.Value : -7.0);
+    }
+}
+
 TEST(ResultPath, DateNamedFileInTheConfiguredFolder)
 {
     std::tm when {};
