@@ -21,6 +21,7 @@ public:
     void SetReconnecting(std::string text) { m_reconnecting = std::move(text); }
     void Stopped(int64_t nowMs);
 
+    [[nodiscard]] EPhase Phase() const { return m_phase; }
     [[nodiscard]] std::string StateText() const;
     [[nodiscard]] std::string RowsText() const;
     [[nodiscard]] std::string ElapsedText(int64_t nowMs) const;
