@@ -149,14 +149,15 @@ def check_instance_mark(app, folder):
     x = X(os.environ["DISPLAY"])
     runtime = os.path.join(folder, "runtime")
     shared = os.path.join(folder, "shared")
-    os.makedirs(runtime)
+    os.makedirs(runtime, mode=0o700)  # as the session's runtime folder is
     os.makedirs(shared)
     lock = os.path.join(runtime, "h_VX6207SAMPLE_Instance.lock")
     env = dict(os.environ, TMPDIR=shared, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb")
     app_run = subprocess.Popen([app, "--simulate=VX6207-02"], env=env)
     try:
         wait_for(lambda: x.find_window("VX6207App"), "the main window")
-        if not os.path.exists(lock) or os.listdir(shared):
+        marks = [name for name in os.listdir(shared) if name.startswith("h_VX6207SAMPLE_Instance")]
+        if not os.path.exists(lock) or marks:
             raise SystemExit("the mark is not in the runtime folder alone: %s, %s"
                              % (os.listdir(runtime), os.listdir(shared)))
         app_run.send_signal(signal.SIGTERM)
