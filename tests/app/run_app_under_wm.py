@@ -186,6 +186,7 @@ def under_display(app, screen_name, shots):
 
         settings = wait_for(open_settings, "the measurement settings")
         framed_inside(x, settings, screen, "the measurement settings")
+        shoot(shots, "settings_front_" + name, x, settings)
         x.key(settings, "Right")  # from FRONT to MUX, as the arrow keys move between the radio buttons
         framed_inside(x, settings, screen, "the measurement settings on the MUX page")
         shoot(shots, "settings_mux_" + name, x, settings)
