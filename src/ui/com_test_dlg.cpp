@@ -65,6 +65,7 @@ CComTestDlg::CComTestDlg(CInstrumentLink& link, IPortSource& ports, IUserPrompt&
     , m_ports(ports)
     , m_prompt(prompt)
     , m_logic(link, prompt)
+    , m_before(LinkChoice::Of(link))
     , m_pollTimer(new QTimer(this))
     , m_progress(new CMessDlg(this, true))
 {
@@ -321,5 +322,7 @@ void CComTestDlg::done(int result)
 {
     m_pollTimer->stop();
     m_link.Close();
+    if (result != QDialog::Accepted)
+        m_before.RestoreTo(m_link);
     QDialog::done(result);
 }

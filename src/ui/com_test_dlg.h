@@ -18,8 +18,9 @@ class QStackedWidget;
 class QTimer;
 
 // "Communication Settings": COM port and baud rate or LAN address and port, the port list with its
-// search, and a test line to the instrument with its reply. The dialog writes its choices into the
-// link's configuration and leaves the link closed whichever way it ends.
+// search, and a test line to the instrument with its reply. The search and the test work on the
+// link's configuration; only OK keeps what they chose, any other end puts the link back as it was.
+// The link is left closed whichever way the dialog ends.
 class CComTestDlg final : public QDialog {
     Q_OBJECT
 
@@ -64,6 +65,7 @@ private:
     IPortSource& m_ports;
     IUserPrompt& m_prompt;
     CComTestLogic m_logic;
+    LinkChoice m_before; // the link as it was when the dialog opened
     QRadioButton* m_com = nullptr;
     QRadioButton* m_lan = nullptr;
     QStackedWidget* m_interfacePages = nullptr; // the COM and the LAN controls

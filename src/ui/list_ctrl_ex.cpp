@@ -205,9 +205,11 @@ void CListCtrlEx::BeginEdit(int row, int column)
             break;
         auto* combo = new QComboBox(viewport());
         combo->setObjectName("listExCombo");
-        combo->setGeometry(rect);
+        combo->setFont(font());
         for (const std::string& choice : choices->Items)
             combo->addItem(QString::fromStdString(choice));
+        // As wide as its longest entry, however narrow the column: a clipped "SLOW2" reads "SLOW".
+        combo->setGeometry(rect.adjusted(0, 0, std::max(0, combo->sizeHint().width() - rect.width()), 0));
         combo->setCurrentIndex(std::max(combo->findText(text, Qt::MatchFixedString), 0));
         combo->setMaxVisibleItems(std::max(1, (rect.height() + kDropDownExtraHeight) / kRowHeight));
         connect(combo, &QComboBox::activated, this, [this] { EndEdit(); });
@@ -300,7 +302,13 @@ void CListCtrlEx::OnUserScroll()
 
 bool CListCtrlEx::IsEditorOrList(const QWidget* widget) const
 {
-    return widget != nullptr && (widget == this || widget == viewport() || widget == m_editor.data());
+    if (widget == nullptr)
+        return false;
+    if (widget == this || widget == viewport() || widget == m_editor.data())
+        return true;
+    // A drop-down's list is a window of its own: the focus going there is still the edit.
+    const auto* combo = qobject_cast<const QComboBox*>(m_editor.data());
+    return combo != nullptr && (combo->view()->isVisible() || widget->window() == combo->view()->window());
 }
 
 void CListCtrlEx::mousePressEvent(QMouseEvent* event)
@@ -496,7 +504,7 @@ bool CListCtrlEx::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::FocusOut && !m_editorClosed) {
         QWidget* next = QApplication::focusWidget();
-        if (next != this && next != viewport() && !(next != nullptr && m_editor->isAncestorOf(next)))
+        if (!IsEditorOrList(next) && !(next != nullptr && m_editor->isAncestorOf(next)))
             EndEditAndPost();
     }
     return QTableWidget::eventFilter(watched, event);

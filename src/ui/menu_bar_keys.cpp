@@ -16,9 +16,23 @@ CMenuBarKeys::CMenuBarKeys(QMenuBar& bar, QWidget* window)
     m_bar.installEventFilter(this);
 }
 
+void CMenuBarKeys::WatchMenus()
+{
+    // An entry's menu opens when the walk reaches it and then has the keyboard: its Left and
+    // Right walk on along the bar as shown, instead of the style's own idea of a next entry.
+    for (QAction* action : m_bar.actions()) {
+        if (QMenu* menu = action->menu(); menu != nullptr && !m_menus.contains(menu)) {
+            m_menus.append(menu);
+            menu->installEventFilter(this);
+            // A command chosen in the menu ends the walk: the keyboard goes back where it was.
+            connect(menu, &QMenu::triggered, this, &CMenuBarKeys::Leave, Qt::DirectConnection);
+        }
+    }
+}
+
 bool CMenuBarKeys::Active() const
 {
-    return m_bar.hasFocus() && m_bar.activeAction() != nullptr;
+    return m_walking && m_bar.activeAction() != nullptr;
 }
 
 void CMenuBarKeys::Enter()
@@ -27,6 +41,8 @@ void CMenuBarKeys::Enter()
         Leave();
         return;
     }
+    WatchMenus();
+    m_walking = true;
     m_before = m_bar.window()->focusWidget();
     m_bar.setFocus(Qt::ShortcutFocusReason);
     m_bar.setActiveAction(nullptr);
@@ -35,6 +51,7 @@ void CMenuBarKeys::Enter()
 
 void CMenuBarKeys::Leave()
 {
+    m_walking = false;
     m_bar.setActiveAction(nullptr);
     if (m_before != nullptr)
         m_before->setFocus(Qt::ShortcutFocusReason);
@@ -75,12 +92,38 @@ void CMenuBarKeys::Run(QAction* action)
     action->trigger();
 }
 
+bool CMenuBarKeys::MenuKey(QMenu& menu, int key)
+{
+    if (!m_walking || (menu.activeAction() != nullptr && menu.activeAction()->menu() != nullptr))
+        return false; // a submenu's own arrows
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        Move(key == Qt::Key_Right ? 1 : -1);
+        return true;
+    case Qt::Key_Escape:
+        Leave();
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CMenuBarKeys::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* menu = qobject_cast<QMenu*>(watched); menu != nullptr && m_menus.contains(menu)) {
+        if (event->type() == QEvent::KeyPress)
+            return MenuKey(*menu, static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
     if (watched != &m_bar || !m_bar.hasFocus())
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut) {
-        m_bar.setActiveAction(nullptr);
+        // The marked entry's menu taking the keyboard is still the walk.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            m_walking = false;
+            m_bar.setActiveAction(nullptr);
+        }
         return false;
     }
     if (event->type() != QEvent::KeyPress)

@@ -3,14 +3,71 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QLockFile>
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
 
 #include "ui/single_instance.h"
 
 namespace {
 
+// The mark is the user's own: in the user's runtime folder, or where there is none, in the
+// temporary folder under a name that carries the user's id. A mark in a folder every user shares
+// would let one user's stale mark keep another user's application from starting.
 QString MarkPath(const char* suffix)
 {
-    return QDir::tempPath() + QLatin1Char('/') + QLatin1String(kInstanceName) + QLatin1String(suffix);
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return runtime + QLatin1Char('/') + QLatin1String(kInstanceName) + QLatin1String(suffix);
+    return QDir::tempPath() + QLatin1Char('/') + QLatin1String(kInstanceName) + QLatin1Char('-')
+        + QString::number(getuid()) + QLatin1String(suffix);
+}
+
+// The lock file's path for the signal handler, which may only make async-signal-safe calls.
+std::array<char, 4096> g_heldPath {};
+constexpr std::array kEndingSignals { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
+
+extern "C" void RemoveMarkAndEnd(int signalNumber)
+{
+    if (g_heldPath[0] != '\0')
+        (void)unlink(g_heldPath.data()); // a failure leaves a stale mark, which the next start takes over
+    std::signal(signalNumber, SIG_DFL);
+    (void)std::raise(signalNumber); // the process ends as the signal asked
+}
+
+// A termination signal ends the process without running destructors: the mark is removed first.
+void RemoveMarkOnSignals(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (static_cast<size_t>(bytes.size()) >= g_heldPath.size())
+        return;
+    std::memcpy(g_heldPath.data(), bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
+    for (const int signalNumber : kEndingSignals) {
+        struct sigaction action { };
+        action.sa_handler = RemoveMarkAndEnd;
+        sigemptyset(&action.sa_mask);
+        (void)sigaction(signalNumber, &action, nullptr); // without it a killed instance leaves a stale mark
+    }
+}
+
+void StopRemovingMarkOnSignals()
+{
+    for (const int signalNumber : kEndingSignals)
+        std::signal(signalNumber, SIG_DFL);
+    g_heldPath[0] = '\0';
+}
+
+QString LockErrorText(QLockFile::LockError error)
+{
+    switch (error) {
+    case QLockFile::PermissionError:
+        return QStringLiteral("no permission to create it");
+    case QLockFile::UnknownError:
+        return QStringLiteral("it cannot be created");
+    default:
+        return QString();
+    }
 }
 
 } // namespace
@@ -21,6 +78,7 @@ struct CSingleInstance::Mark {
     QLockFile Lock { MarkPath(".lock") };
     QString WakePath = MarkPath(".wake");
     std::unique_ptr<QFileSystemWatcher> Watcher;
+    bool Held = false;
 };
 
 CSingleInstance::CSingleInstance()
@@ -29,11 +87,26 @@ CSingleInstance::CSingleInstance()
     m_mark->Lock.setStaleLockTime(0);
 }
 
-CSingleInstance::~CSingleInstance() = default;
+CSingleInstance::~CSingleInstance()
+{
+    if (m_mark->Held)
+        StopRemovingMarkOnSignals(); // the lock file goes with the QLockFile
+}
 
 bool CSingleInstance::Acquire()
 {
-    return m_mark->Lock.tryLock(0);
+    if (m_mark->Lock.tryLock(0)) {
+        m_mark->Held = true;
+        RemoveMarkOnSignals(MarkPath(".lock"));
+        return true;
+    }
+    if (m_mark->Lock.error() == QLockFile::LockFailedError)
+        return false; // another instance runs
+    // No mark can be made: better a second window than none, and the operator is told why.
+    m_problem = QStringLiteral("The single-instance lock %1 cannot be taken: %2.")
+                    .arg(QDir::toNativeSeparators(MarkPath(".lock")), LockErrorText(m_mark->Lock.error()))
+                    .toStdString();
+    return true;
 }
 
 void CSingleInstance::WakeHolder()

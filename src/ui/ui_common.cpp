@@ -108,17 +108,27 @@ void FixBoxSize(QLabel& box, const std::string& widest)
         metrics.horizontalAdvance(QString::fromStdString(widest)) + frame + 2 * kGap, metrics.height() + frame + kGap);
 }
 
-void PlaceInsideScreen(QWidget& window)
+namespace {
+
+// The room the frame (title bar and borders) takes around the client area; nothing until the
+// window manager has framed the window.
+QSize Decoration(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    return { frame.width() - window.width(), frame.height() - window.height() };
+}
+
+void PlaceNow(QWidget& window)
 {
     const QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
+    if (screen == nullptr || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return; // the window manager fits a maximised window itself
     const QRect area = screen->availableGeometry();
-    // The frame (title bar and borders) around the client area counts against the screen too.
-    const QRect frame = window.frameGeometry();
-    const QSize decoration(frame.width() - window.width(), frame.height() - window.height());
+    const QSize decoration = Decoration(window);
     const QSize room = area.size() - decoration;
-    const QSize size = window.size().boundedTo(room).expandedTo(window.minimumSize().boundedTo(room));
+    // A window whose minimum is larger than the room keeps its minimum: such windows scroll
+    // their contents, so that minimum stays small.
+    const QSize size = window.size().boundedTo(room).expandedTo(window.minimumSize());
     if (size != window.size())
         window.resize(size);
     QRect placed(window.frameGeometry().topLeft(), size + decoration);
@@ -130,7 +140,58 @@ void PlaceInsideScreen(QWidget& window)
         placed.moveLeft(area.left());
     if (placed.top() < area.top())
         placed.moveTop(area.top());
-    window.move(placed.topLeft());
+    if (placed.topLeft() != window.frameGeometry().topLeft())
+        window.move(placed.topLeft());
+}
+
+// A window manager frames a window after it is shown, often well after showEvent: the title bar
+// then pushes the bottom of a window that was fitted without it below the screen. The keeper
+// places the window again each time its frame changes size (framed, another screen, a theme);
+// moves of the operator's own keep their place.
+class CScreenKeeper final : public QObject {
+public:
+    explicit CScreenKeeper(QWidget& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+        setObjectName(QStringLiteral("screenKeeper"));
+        window.installEventFilter(this);
+    }
+
+    void PlaceAgain()
+    {
+        m_decoration = Decoration(m_window);
+        PlaceNow(m_window);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == &m_window && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)
+            && m_window.isVisible() && Decoration(m_window) != m_decoration) {
+            m_decoration = Decoration(m_window);
+            // Placed once the window system has finished this change: a window resized in the
+            // middle of the manager's configure never got its first paint.
+            QMetaObject::invokeMethod(
+                this, [this] { PlaceNow(m_window); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    QSize m_decoration { -1, -1 };
+};
+
+} // namespace
+
+void PlaceInsideScreen(QWidget& window)
+{
+    // The keeper has no meta-object of its own: it is found by its name.
+    QObject* found = window.findChild<QObject*>(QStringLiteral("screenKeeper"), Qt::FindDirectChildrenOnly);
+    auto* keeper = found != nullptr ? static_cast<CScreenKeeper*>(found) : new CScreenKeeper(window);
+    keeper->PlaceAgain();
 }
 
 void BringToFront(QWidget& window)

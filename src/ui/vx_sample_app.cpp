@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 #include <iostream>
 #include <memory>
@@ -110,6 +111,11 @@ int CVxSampleApp::Run(int argc, char** argv)
         return std::vector<std::string> { window.Config().ComNo, link.ComPort };
     });
     window.show();
+    if (!instance.Problem().empty()) {
+        std::cerr << instance.Problem() << '\n';
+        // Told once the window is up, so the start does not wait on the message.
+        QTimer::singleShot(0, &window, [&prompt, &instance] { prompt.ShowMessage(instance.Problem()); });
+    }
     instance.ListenForWake([&window] { BringToFront(window); });
     window.activateWindow();
     window.Open(options, ports);

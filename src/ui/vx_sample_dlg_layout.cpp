@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -306,7 +307,14 @@ void CVxSampleDlg::BuildControls()
     m_viewSide->setStretchFactor(1, 1);
     m_splitter->addWidget(m_viewSide);
     m_splitter->setStretchFactor(1, 1);
-    root->addWidget(m_splitter, 1);
+    // On a screen smaller than the controls need (a small laptop, a large scale) the window stays
+    // inside the screen and its controls scroll; the status bar below stays in view.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("mainScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_splitter);
+    root->addWidget(scroll, 1);
     m_statusBar = new CMainStatusBar(this);
     root->addWidget(m_statusBar);
     connect(this, &CVxSampleDlg::ResultFileChanged, m_statusBar, &CMainStatusBar::SetResultFile);

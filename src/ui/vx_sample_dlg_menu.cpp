@@ -29,11 +29,11 @@ void CVxSampleDlg::OnCommunicationSet()
     if (m_ports == nullptr)
         return; // not opened yet
     CComTestDlg dialog(m_link, *m_ports, m_prompt, this);
-    const bool confirmed = m_dialogs.Run(dialog) == QDialog::Accepted;
-    TakeLinkPort(); // the port and rate are taken whatever the answer
+    if (m_dialogs.Run(dialog) != QDialog::Accepted)
+        return; // the dialog has put the link back as it was
+    TakeLinkPort();
     ShowConnection();
-    if (confirmed)
-        KeepSettings(false);
+    KeepSettings(false);
 }
 
 void CVxSampleDlg::SetMeasSetOpener(MeasSetOpener opener)

@@ -67,6 +67,32 @@ bool ParseTcpPort(const std::string& text, int32_t& port)
     return true;
 }
 
+LinkChoice LinkChoice::Of(const CInstrumentLink& link)
+{
+    LinkChoice choice;
+    choice.Interface = link.Interface;
+    choice.ComPort = link.ComPort;
+    choice.BaudRate = link.BaudRate;
+    choice.IpOctets = link.IpOctets;
+    choice.IpAddress = link.IpAddress;
+    choice.TcpPort = link.TcpPort;
+    choice.PortTable = link.PortTable;
+    choice.SearchDone = link.SearchDone;
+    return choice;
+}
+
+void LinkChoice::RestoreTo(CInstrumentLink& link) const
+{
+    link.Interface = Interface;
+    link.ComPort = ComPort;
+    link.BaudRate = BaudRate;
+    link.IpOctets = IpOctets;
+    link.IpAddress = IpAddress;
+    link.TcpPort = TcpPort;
+    link.PortTable = PortTable;
+    link.SearchDone = SearchDone;
+}
+
 bool CComTestLogic::CloseIfOpen()
 {
     if (!m_link.IsOpen && m_link.Channel().Mode() == ChannelMode::None)

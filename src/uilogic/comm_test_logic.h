@@ -42,6 +42,23 @@ struct CommControls {
     uint32_t IpAddress = 0; // first part most significant
 };
 
+// What the communication dialog may change in the link: the connection it names and the port list
+// with what a search found. Taken when the dialog opens and put back unless its OK applies: a
+// search or a test on another port must not leave the next measurement talking to that port.
+struct LinkChoice {
+    InterfaceKind Interface = InterfaceKind::Com;
+    std::string ComPort;
+    uint32_t BaudRate = 0;
+    std::array<int32_t, 4> IpOctets {};
+    uint32_t IpAddress = 0;
+    int32_t TcpPort = 0;
+    PortTableData PortTable;
+    int32_t SearchDone = 0;
+
+    [[nodiscard]] static LinkChoice Of(const CInstrumentLink& link);
+    void RestoreTo(CInstrumentLink& link) const;
+};
+
 // The communication test's rules over the link: what the controls write into the link's
 // configuration, when the test connection is opened and closed, and what a send does.
 class CComTestLogic {

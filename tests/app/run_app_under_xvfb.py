@@ -1,5 +1,7 @@
 """Starts the real vx6207-app --simulate under Xvfb, presses Start with a synthetic key, waits
-for rows in the result file and closes the window the way a window manager does.
+for rows in the result file and closes the window the way a window manager does. Then checks the
+single-instance mark: the user's own, gone after a termination signal, and told when it cannot be
+made.
 
 Run by CTest as: run_app_under_xvfb.py APP. Exit 77 (skipped) when xvfb-run or the X test
 extension library is missing."""
@@ -8,6 +10,7 @@ import ctypes.util
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -112,7 +115,7 @@ def under_display(app):
         local_app = os.path.join(folder, "vx6207-app")
         shutil.copy(app, local_app)
         write_capture_settings(folder)
-        env = dict(os.environ, TMPDIR=folder, QT_QPA_PLATFORM="xcb")
+        env = dict(os.environ, TMPDIR=folder, XDG_RUNTIME_DIR=folder, QT_QPA_PLATFORM="xcb")
         first = subprocess.Popen([local_app, "--simulate=VX6207-02"], env=env)
         x = X(os.environ["DISPLAY"])
         window = wait_for(lambda: x.find_window("VX6207App"), "the main window")
@@ -135,9 +138,50 @@ def under_display(app):
         if len(judged) != rows_in(folder):
             raise SystemExit("rows without a judgement: %s" % result_rows(folder))
         print("rows recorded: %d" % rows_in(folder))
-        return 0
+        return check_instance_mark(local_app, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def check_instance_mark(app, folder):
+    """The mark lies in the user's runtime folder and goes with a termination signal; a mark that
+    cannot be made is told and the window opens all the same."""
+    x = X(os.environ["DISPLAY"])
+    runtime = os.path.join(folder, "runtime")
+    shared = os.path.join(folder, "shared")
+    os.makedirs(runtime, mode=0o700)  # as the session's runtime folder is
+    os.makedirs(shared)
+    lock = os.path.join(runtime, "h_VX6207SAMPLE_Instance.lock")
+    env = dict(os.environ, TMPDIR=shared, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb")
+    app_run = subprocess.Popen([app, "--simulate=VX6207-02"], env=env)
+    try:
+        wait_for(lambda: x.find_window("VX6207App"), "the main window")
+        marks = [name for name in os.listdir(shared) if name.startswith("h_VX6207SAMPLE_Instance")]
+        if not os.path.exists(lock) or marks:
+            raise SystemExit("the mark is not in the runtime folder alone: %s, %s"
+                             % (os.listdir(runtime), os.listdir(shared)))
+        app_run.send_signal(signal.SIGTERM)
+        app_run.wait(timeout=DEADLINE_S)
+        if os.path.exists(lock):
+            raise SystemExit("SIGTERM left the mark behind")
+    finally:
+        if app_run.poll() is None:
+            app_run.kill()
+            app_run.wait()
+    # A runtime folder that is no folder: the mark cannot be made.
+    not_a_folder = os.path.join(folder, "not-a-folder")
+    open(not_a_folder, "w").close()
+    env["XDG_RUNTIME_DIR"] = not_a_folder
+    app_run = subprocess.Popen([app, "--simulate=VX6207-02"], env=env, stderr=subprocess.PIPE, text=True)
+    try:
+        wait_for(lambda: x.find_window("VX6207App"), "the main window without a mark")
+    finally:
+        app_run.terminate()
+        _, told = app_run.communicate(timeout=DEADLINE_S)
+    if "single-instance lock" not in told or not_a_folder not in told:
+        raise SystemExit("a mark that cannot be made was not told: %r" % told)
+    print("the instance mark is the user's own")
+    return 0
 
 
 def main():

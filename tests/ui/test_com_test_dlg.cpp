@@ -1,6 +1,7 @@
 // "Communication Settings" against the simulator on a pseudo-terminal and on loopback TCP, and
 // "Panel Name Set" against the simulator, with pictures of both.
 #include <QTimer>
+#include <memory>
 
 #include "ui/com_test_dlg.h"
 #include "ui/ip_address_edit.h"
@@ -115,13 +116,49 @@ void TestComTestDlg::aSearchFindsThePtyInstrumentAtItsRate()
     PressEnterIn(ControlOf(dialog, 1005));
     QVERIFY(link.IsOpen);
 
-    // Cancel keeps what the send applied and leaves the link closed.
-    QTest::mouseClick(ControlOf(dialog, 1040), Qt::LeftButton);
-    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    // Every way out but OK puts the link back as it was: the next measurement talks to the
+    // instrument it talked to before, and nothing of the search is kept to be saved at exit.
+    using CloseDialog = void (*)(CComTestDlg&);
+    const std::pair<const char*, CloseDialog> ways[] = {
+        { "Cancel", [](CComTestDlg& d) { QTest::mouseClick(ControlOf(d, 1040), Qt::LeftButton); } },
+        { "Escape", [](CComTestDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); } },
+        { "close box", [](CComTestDlg& d) { d.close(); } },
+    };
+    for (const auto& [name, close] : ways) {
+        // Each opening is a dialog of its own, as from the menu; the first is the one above.
+        std::unique_ptr<CComTestDlg> opened;
+        CComTestDlg* shown = &dialog;
+        if (!dialog.isVisible()) {
+            opened = std::make_unique<CComTestDlg>(link, ports, prompt);
+            shown = opened.get();
+            shown->show();
+            QTest::mouseClick(ControlOf(*shown, 6), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!shown->Searching(), kSearchWaitMs);
+            ControlOf<QLineEdit>(*shown, 1005)->setText("*idn?");
+            PressEnterIn(ControlOf(*shown, 1005));
+            QVERIFY2(link.IsOpen && link.ComPort == sim.PtyPath() && link.BaudRate == 38400U, name);
+        }
+        close(*shown);
+        QVERIFY2(!shown->isVisible(), name);
+        QCOMPARE(shown->result(), int(QDialog::Rejected));
+        QVERIFY(!link.IsOpen);
+        QVERIFY2(link.ComPort.empty(), name);
+        QCOMPARE(link.BaudRate, 9600U);
+        QCOMPARE(link.SearchDone, 0);
+        QVERIFY2(link.PortTable.Size() == 0, name);
+    }
+
+    // OK keeps the instrument found.
+    CComTestDlg again(link, ports, prompt);
+    again.show();
+    QTest::mouseClick(ControlOf(again, 6), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!again.Searching(), kSearchWaitMs);
+    QTest::mouseClick(ControlOf(again, 1), Qt::LeftButton);
+    QCOMPARE(again.result(), int(QDialog::Accepted));
     QVERIFY(!link.IsOpen);
     QCOMPARE(link.ComPort, sim.PtyPath());
     QCOMPARE(link.BaudRate, 38400U);
-    QCOMPARE(prompt.Texts.size(), size_t { 1 });
+    QCOMPARE(link.SearchDone, 1);
 }
 
 void TestComTestDlg::lanModeRefusesBadTcpPortsAndTalks()

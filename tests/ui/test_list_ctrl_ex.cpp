@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyleHints>
 #include <QtTest>
 
 #include "ui/list_ctrl_ex.h"
@@ -190,6 +191,37 @@ private slots:
         Click(4, 2);
         QTest::keyClick(m_list.get(), Qt::Key_Return);
         QVERIFY(m_list->EditorClosed());
+    }
+
+    void aDropDownOpensOnAClickAndTheChoiceClickedSetsTheCell()
+    {
+        // A narrow column: the editor still shows its longest entry whole.
+        MakeList();
+        m_list->setColumnWidth(2, 40);
+        // A freshly opened list ignores a release for the double-click time (the release of the
+        // click that opened it); the test's clicks come at once.
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        for (const auto& [row, choice] : { std::pair { 1, 0 }, { 3, 3 } }) {
+            Click(row, 2);
+            Click(row, 2);
+            auto* combo = qobject_cast<QComboBox*>(m_list->Editor());
+            QVERIFY(combo != nullptr);
+            // The combo's own measure: its longest entry, its arrow and its frame.
+            QVERIFY2(combo->width() >= combo->sizeHint().width(), qPrintable(QString::number(combo->width())));
+            QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
+            QAbstractItemView* popup = combo->view();
+            QTRY_VERIFY(popup->isVisible());
+            QVERIFY(!m_list->EditorClosed()); // the list stays open for the choice
+            QVERIFY(combo->isVisible());
+            m_events.clear();
+            const QRect item = popup->visualRect(popup->model()->index(choice, 0));
+            QTest::mouseMove(popup->viewport(), item.center()); // the pointer marks the entry first
+            QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
+            QTRY_VERIFY(!popup->isVisible());
+            QCOMPARE(m_list->CellText(row, 2), combo->itemText(choice));
+            QVERIFY(!m_events.isEmpty());
+            QCOMPARE(m_events.first(), QString("cell-changed 42 %1 2 %2").arg(row).arg(choice));
+        }
     }
 
     void theEditButtonAndEnterOnItReportTheCell()

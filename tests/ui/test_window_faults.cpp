@@ -2,9 +2,15 @@
 // chosen, the menu bar answers the keyboard, the path field names the file written, the
 // communication settings keep their place, and the status bar, the statistics and the live view
 // follow a run against the simulator.
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "host/run_statistics.h"
 #include "ui/channel_map.h"
@@ -52,10 +58,12 @@ private slots:
     void theCommunicationDialogKeepsThePortInUse();
     void switchingTheInterfaceMovesNothing();
     void theMenuBarAnswersAltLettersAndF10();
+    void f10AndTheArrowsWalkTheMenuBarAsShown();
     void thePathFieldNamesTheWorkbookWritten();
     void theStatusBarFollowsARun();
     void statisticsAndLiveViewFollowEveryScan();
     void aSecondStartBringsTheFirstToTheFront();
+    void theInstanceMarkIsTheUsersOwnAndAMarkNotMadeIsTold();
     void eachStartTakesANewFileWhenAsked();
     void theStatusBarSaysWhileALostLinkIsTriedAgain();
 };
@@ -151,6 +159,52 @@ void TestWindowFaults::theMenuBarAnswersAltLettersAndF10()
     QTest::keyClick(bar, Qt::Key_Return);
     QCOMPARE(help.count(), 1);
     QCOMPARE(rig.Runner.Runs, 2);
+    QVERIFY(rig.Prompt.Texts.empty());
+}
+
+void TestWindowFaults::f10AndTheArrowsWalkTheMenuBarAsShown()
+{
+    CWindowRig rig(Front(0, 3));
+    CVxSampleDlg& window = *rig.Window;
+    auto* bar = window.findChild<QMenuBar*>();
+    auto* view = window.findChild<QMenu*>(QStringLiteral("menuView"));
+    QVERIFY(bar != nullptr && view != nullptr);
+    // Keys go where the operator's keys go: to an open menu, else to the focused control.
+    const auto press = [&](Qt::Key key) {
+        QWidget* target = QApplication::activePopupWidget();
+        if (target == nullptr)
+            target = QApplication::focusWidget();
+        QTest::keyClick(target != nullptr ? target : &window, key);
+    };
+    QList<QAction*> shown;
+    for (QAction* action : bar->actions()) {
+        if (action->isEnabled() && action->isVisible())
+            shown << action;
+    }
+    QVERIFY(shown.contains(view->menuAction()));
+    QSignalSpy modelSet(window.MenuAction(kMenuModelSet), &QAction::triggered);
+
+    press(Qt::Key_F10);
+    QList<QAction*> walked { bar->activeAction() };
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        press(Qt::Key_Right);
+        walked << bar->activeAction();
+    }
+    QCOMPARE(walked.mid(0, shown.size()), shown); // every entry, in the order shown
+    QCOMPARE(walked.last(), shown.first()); // and round again
+    for (qsizetype i = shown.size() - 1; i >= 0; --i) {
+        press(Qt::Key_Left);
+        QCOMPARE(bar->activeAction(), shown[i]);
+        if (shown[i] == view->menuAction())
+            break;
+    }
+    // Enter on "View" works in its menu and runs nothing of another entry.
+    press(Qt::Key_Return);
+    QTRY_VERIFY(view->isVisible());
+    QCOMPARE(modelSet.count(), 0);
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(modelSet.count(), 0);
     QVERIFY(rig.Prompt.Texts.empty());
 }
 
@@ -264,8 +318,13 @@ void TestWindowFaults::aSecondStartBringsTheFirstToTheFront()
     // A mark of this test's own, apart from any application running beside the suite.
     QTemporaryDir folder;
     const QByteArray earlier = qgetenv("TMPDIR");
+    const QByteArray earlierRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", folder.path().toLocal8Bit());
-    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", earlier); });
+    qputenv("XDG_RUNTIME_DIR", folder.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        qputenv("TMPDIR", earlier);
+        qputenv("XDG_RUNTIME_DIR", earlierRuntime);
+    });
     QWidget window;
     window.show();
     int woken = 0;
@@ -286,6 +345,70 @@ void TestWindowFaults::aSecondStartBringsTheFirstToTheFront()
     // The mark goes with its holder: the next start runs.
     CSingleInstance next;
     QVERIFY(next.Acquire());
+}
+
+void TestWindowFaults::theInstanceMarkIsTheUsersOwnAndAMarkNotMadeIsTold()
+{
+#ifdef _WIN32
+    QSKIP("the Windows mark is a named mutex");
+#else
+    QTemporaryDir folder;
+    const QString shared = folder.filePath("shared");
+    const QString runtime = folder.filePath("runtime");
+    QVERIFY(QDir().mkpath(shared) && QDir().mkpath(runtime));
+    const QByteArray earlier = qgetenv("TMPDIR");
+    const QByteArray earlierRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TMPDIR", earlier);
+        qputenv("XDG_RUNTIME_DIR", earlierRuntime);
+    });
+    qputenv("TMPDIR", shared.toLocal8Bit());
+    const QString lockName = QStringLiteral("/h_VX6207SAMPLE_Instance.lock");
+    // Another user's mark, left in the folder every user shares, stands in no one's way.
+    {
+        QFile stale(shared + lockName);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nvx6207-app\nother\n");
+    }
+    struct SCase {
+        const char* Name;
+        QString Runtime; // empty: no runtime folder
+        QString LockFile; // where the mark lies while held; empty: nowhere
+        bool Told;
+    };
+    const QString notAFolder = folder.filePath("file");
+    {
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const SCase cases[] = {
+        { "runtime folder", runtime, runtime + lockName, false },
+        { "no runtime folder", QString(), shared + QStringLiteral("/h_VX6207SAMPLE_Instance-%1.lock").arg(getuid()),
+            false },
+        { "runtime folder unusable", notAFolder, QString(), true },
+    };
+    for (const SCase& test : cases) {
+        if (test.Runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", test.Runtime.toLocal8Bit());
+        {
+            CSingleInstance first;
+            QVERIFY2(first.Acquire(), test.Name);
+            QCOMPARE(first.Problem().empty(), !test.Told);
+            if (test.Told)
+                QVERIFY2(QString::fromStdString(first.Problem()).contains(notAFolder), first.Problem().c_str());
+            if (!test.LockFile.isEmpty()) {
+                QVERIFY2(QFile::exists(test.LockFile), test.Name);
+                CSingleInstance second;
+                QVERIFY2(!second.Acquire(), test.Name);
+                QVERIFY(second.Problem().empty());
+            }
+        }
+        if (!test.LockFile.isEmpty())
+            QVERIFY2(!QFile::exists(test.LockFile), test.Name); // given back at the end
+    }
+#endif
 }
 
 void TestWindowFaults::eachStartTakesANewFileWhenAsked()

@@ -1,5 +1,6 @@
 // The start-up settings and the model change: what the operator is told and what is sent.
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include <cstring>
 #include <filesystem>
@@ -207,6 +208,27 @@ TEST(ModelChange, KeepsConditionsWithinAFamilyAndResetsAcross)
             EXPECT_EQ(data.ModelCode, c.To);
         }
         EXPECT_EQ(data.Front.Cond.Speed == 3, !c.Reset);
+    }
+}
+
+TEST(ModelChange, CancelBeforeAResetKeepsTheModelAndTheConditions)
+{
+    // Across families the conditions would be lost: asked first, Cancel changes nothing.
+    for (const auto& [from, to, asked] : { std::tuple { 8, 144, true }, { 10, 2048, true }, { 8, 10, false } }) {
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+        CSettingData config("/nonexistent");
+        config.ModelCode = from;
+        MeasSetData data;
+        InitMeasSetData(data, from);
+        data.ModelCode = from;
+        data.MuxOn = 1;
+        data.Front.Cond.Speed = 3;
+        CRecordingPrompt cancel(false);
+        EXPECT_EQ(ChangeModel(to, config, data, cancel), !asked);
+        EXPECT_EQ(cancel.Texts, asked ? std::vector<std::string> { kInitializeSettings } : std::vector<std::string> {});
+        EXPECT_EQ(config.ModelCode, asked ? from : to);
+        EXPECT_EQ(data.ModelCode, asked ? from : to);
+        EXPECT_EQ(data.Front.Cond.Speed, 3);
     }
 }
 
