@@ -141,6 +141,8 @@ public:
         Reconnecting = !text.empty();
     }
 
+    void ReconnectEnded() override { Reconnecting = false; } // the run ended with the link still gone
+
     void GapRecorded(double seconds) override
     {
         std::cout << "#-  LINK LOST" << std::endl;
