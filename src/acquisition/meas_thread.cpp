@@ -16,6 +16,8 @@ constexpr int kMaxStepTimeoutMs = 2000;
 constexpr int kTriggerSourceTimeoutMs = 1000;
 constexpr int kReplyWaitMs = 20;
 constexpr int kRequestWaitMs = 100;
+// A bounded wait longer than this is told to the window, so that a long silence says what it is.
+constexpr int kTellWaitAfterMs = 2000;
 
 std::string Truncated(std::string text)
 {
@@ -99,15 +101,20 @@ void CMeasThread::ResetForStart()
     m_link.ResetLine();
 }
 
-bool CMeasThread::Resync()
+ResyncBounds CMeasThread::Bounds() const
 {
     ResyncBounds bounds;
     // The identity may take as long as the wait that just ran out.
     bounds.ConfirmMs = std::max({ bounds.ConfirmMs, 2 * StepTimeoutMs(), m_lastWaitMs });
     bounds.TotalMs = std::max(bounds.TotalMs, 3 * bounds.ConfirmMs);
     bounds.Running = &m_running;
+    return bounds;
+}
+
+bool CMeasThread::Resync()
+{
     int roundTripMs = 0;
-    switch (Resynchronise(m_link, bounds, roundTripMs)) {
+    switch (Resynchronise(m_link, Bounds(), roundTripMs)) {
     case ResyncResult::InStep:
         // Replies on this line take this long: waiting less would only lose the next one too.
         m_learnedBoundMs = std::max(m_learnedBoundMs, 2 * roundTripMs + kStepQueryTimeoutMs);
@@ -174,6 +181,7 @@ void CMeasThread::Request(const char* command, ReplyForm form, bool checked, boo
     m_checked = checked;
     m_bounded = bounded && m_config.ReplyTimeoutMs > 0;
     m_pending = true;
+    m_unitUnasked = m_link.Unasked;
     if (!SendLine(command))
         Fail();
     m_sentAt = std::chrono::steady_clock::now(); // after a resynchronisation the wait starts now
@@ -210,6 +218,10 @@ bool CMeasThread::ReplyArrived()
             return false;
         }
         m_failures = 0;
+        if (m_waitTold) {
+            m_waitTold = false;
+            Post(MeasWaitingMsg {});
+        }
         return true;
     }
     // Sleeps until bytes arrive rather than polling every millisecond; a cleared Running is still
@@ -219,7 +231,13 @@ bool CMeasThread::ReplyArrived()
         return false;
     }
     const int boundMs = std::max(m_config.ReplyTimeoutMs, m_learnedBoundMs);
-    if (m_bounded && std::chrono::steady_clock::now() - m_sentAt > std::chrono::milliseconds(boundMs)) {
+    const auto waited = std::chrono::steady_clock::now() - m_sentAt;
+    if (m_bounded && !m_waitTold && boundMs > kTellWaitAfterMs
+        && waited > std::chrono::milliseconds(kTellWaitAfterMs)) {
+        m_waitTold = true;
+        Post(MeasWaitingMsg { m_request, boundMs });
+    }
+    if (m_bounded && waited > std::chrono::milliseconds(boundMs)) {
         m_lastWaitMs = boundMs;
         RetryOrFail(MeasFault::NoReply);
     }
@@ -256,8 +274,37 @@ void CMeasThread::FinishWhenCounted()
 void CMeasThread::PostScanDone(int32_t steps)
 {
     m_events.AckEvent.Reset();
+    CloseOutage();
     Post(MeasScanDoneMsg { m_resultCount, steps });
     (void)m_events.AckEvent.Wait(CManualResetEvent::kInfinite); // no time-out: it returns when set
+}
+
+void CMeasThread::MeasureAgain()
+{
+    // The window re-arms only for a result it has seen.
+    if (!m_linkLost)
+        m_events.TriggerEvent.Set();
+}
+
+bool CMeasThread::ConfirmUnit()
+{
+    if (m_linkLost)
+        return false;
+    switch (ConfirmInStep(m_link, Bounds(), m_unitUnasked)) {
+    case ConfirmResult::InStep:
+        return true;
+    case ConfirmResult::Unasked:
+        m_unitUnasked = m_link.Unasked;
+        Post(MeasDiscardedMsg {});
+        return false;
+    case ConfirmResult::NoConfirmation:
+        Fail(MeasFault::Unconfirmed);
+        return false;
+    case ConfirmResult::Broken:
+        break;
+    }
+    Fail(MeasFault::Closed);
+    return false;
 }
 
 void CMeasThread::ReadResult()
@@ -265,6 +312,11 @@ void CMeasThread::ReadResult()
     const std::string reply = m_link.LineText;
     if (m_config.RecordTemp)
         (void)ReadTemperature(); // a lost link shows at the next reading
+    if ((m_recordResult || m_displayRecorded) && m_running && !ConfirmUnit()) {
+        m_pending = false;
+        MeasureAgain();
+        return;
+    }
     MeasResultMsg result;
     result.Reply = Truncated(reply);
     result.Number = m_resultCount;
@@ -273,6 +325,7 @@ void CMeasThread::ReadResult()
     result.TriggerCaptured = m_trgCaptured;
     m_pending = false;
     m_events.AckEvent.Reset();
+    CloseOutage();
     Post(std::move(result));
     (void)m_events.AckEvent.Wait(CManualResetEvent::kInfinite); // no time-out: it returns when set
     if (m_recordResult)
@@ -293,7 +346,7 @@ ScanState CMeasThread::QueryScanState()
     return ScanState::Done;
 }
 
-StepRead CMeasThread::ReadStep(size_t position, bool scroll)
+StepRead CMeasThread::ReadStep(size_t position, bool scroll, bool confirm)
 {
     if (position >= m_config.Channels.size())
         return StepRead::Lost;
@@ -303,6 +356,8 @@ StepRead CMeasThread::ReadStep(size_t position, bool scroll)
     // Never another channel's reply: a step that cannot be read keeps its not-measured texts.
     if (!QueryStep(request, ReplyForm::Channel, reply))
         return StepRead::Lost;
+    if (confirm && !ConfirmUnit())
+        return m_linkLost ? StepRead::Lost : StepRead::Discarded;
     Send(MeasStepResultMsg { Truncated(reply), static_cast<int32_t>(position), channel, m_resultCount, scroll });
     const size_t comma = reply.rfind(',');
     const std::string judge = comma == std::string::npos ? reply : reply.substr(comma + 1);
@@ -316,7 +371,7 @@ bool CMeasThread::ReadScan()
     int steps = 0;
     bool lost = false;
     for (size_t i = 0; i < m_config.Channels.size(); ++i) {
-        const StepRead result = ReadStep(i, false);
+        const StepRead result = ReadStep(i, false, false);
         if (result == StepRead::Lost) {
             lost = true;
             break;
@@ -331,6 +386,16 @@ bool CMeasThread::ReadScan()
         return !lost;
     if (m_config.RecordTemp && !lost)
         (void)ReadTemperature(); // a lost link shows at the next reading
+    // Every reply of the scan must have been its own. A scan cut short cannot be asked about: it is
+    // kept only when no line came that nobody asked for.
+    if (lost && m_link.Unasked != m_unitUnasked) {
+        Post(MeasDiscardedMsg {});
+        return false;
+    }
+    if (!lost && !ConfirmUnit()) {
+        MeasureAgain();
+        return !m_linkLost;
+    }
     PostScanDone(steps);
     if (m_recordResult)
         ++m_resultCount;
@@ -340,7 +405,8 @@ bool CMeasThread::ReadScan()
 ScanState CMeasThread::ReadScanStep(size_t position)
 {
     const ScanState state = QueryScanState();
-    if (state == ScanState::Lost || ReadStep(position, true) == StepRead::Lost)
+    // A discarded step stays not measured; the instrument has moved on, and so does the scan.
+    if (state == ScanState::Lost || ReadStep(position, true, true) == StepRead::Lost)
         return ScanState::Lost;
     if (state != ScanState::Done || !m_recordResult || !m_running)
         return state;

@@ -10,8 +10,7 @@
 #include "acquisition/notify_window.h"
 #include "acquisition/reply_check.h"
 #include "acquisition/thread_object.h"
-
-class CInstrumentLink;
+#include "link/resync.h"
 
 // The five events of one acquisition. Created by Start and closed by Stop; there is one set,
 // because there is never more than one worker.
@@ -44,6 +43,11 @@ struct CMeasThreadConfig {
     std::string Model;
     std::string Serial;
     int32_t SelectChannel = 0; // the MUX channel selected at Start when the MUX does not scan (0: none)
+    // What the connection check found, checked again after a reconnection: a MUX model, measuring
+    // through the MUX (not the front terminals), and scanning (AUTO per ScanAuto) or not.
+    bool MuxModel = false;
+    bool MuxOn = false;
+    bool MuxScan = false;
 };
 
 // Replies handed to the window are cut to this many characters.
@@ -54,6 +58,7 @@ enum class StepRead {
     Lost, // no reply for the channel, also when asked again, or the link failed: the acquisition ends
     Read, // the channel's reply came: judged PASS or OFF
     ReadFailing, // the channel's reply came: judged FAIL or ERR
+    Discarded, // a line nobody asked for came with it: the channel stays not measured
 };
 
 // How the scan-state query ended.
@@ -127,6 +132,13 @@ protected:
     // Waits for both the interval tick and the trigger (the interval modes).
     [[nodiscard]] bool WaitForTickAndGo();
 
+    // Confirms that every reply read since the outstanding request was sent was its own (see
+    // ConfirmInStep). False when one may not have been: the reading or scan is then not recorded,
+    // the window told (WM_MEAS_DISCARDED), or the acquisition has failed.
+    [[nodiscard]] bool ConfirmUnit();
+    // A reading or scan was discarded: it is measured again.
+    void MeasureAgain();
+
     // Shows a single reading and, unless it is shown only, has the window record it.
     void ReadResult();
     // One whole scan: false when the link failed (the steps read so far are still recorded).
@@ -155,6 +167,7 @@ protected:
     int32_t m_resultCount = 0;
     int32_t m_stepIndex = 0;
     bool m_resuming = false; // Prepare runs again after a reconnection: the counts go on
+    bool m_displayRecorded = false; // the window records what is on display (the Capture button)
 
 private:
     // The link was lost and reconnection is on: tries to get it back. True when the readings go
@@ -163,16 +176,29 @@ private:
     enum class Found { Nothing, Same, Other };
     // Opens the link again and identifies what answers.
     [[nodiscard]] Found TryLink();
-    void ResumeReadings(std::time_t lostAt, std::chrono::steady_clock::time_point lostSince);
+    // Prepares the instrument again; false (the fault kept) when it no longer measures what the run
+    // measures, or its replies cannot be trusted.
+    [[nodiscard]] bool ResumeReadings();
+    // The MUX state the run was started with: the selected terminals, the scan mode and the enabled
+    // channels, and for a manual channel run the channel selected again.
+    [[nodiscard]] bool MuxStateHolds();
+    // One query of the reconnection's checks: false when no reply came.
+    [[nodiscard]] bool Ask(const std::string& command, std::string& reply);
+    // A reading is about to be handed to the window: the outage, if one was open, is over. Its gap
+    // row goes first, once, however often the link came back and dropped again meanwhile, and a
+    // later loss gets the whole reconnection time again.
+    void CloseOutage();
 
     void RetryOrFail(MeasFault fault);
     [[nodiscard]] bool Resync();
+    [[nodiscard]] ResyncBounds Bounds() const;
     // The wait for a step query's reply: the instrument's 100 ms, or the learned bound (at most 2 s).
     [[nodiscard]] int StepTimeoutMs() const;
     void WaitForStartOnce(bool& firstPass);
     void EndPass();
     [[nodiscard]] ScanState QueryScanState();
-    [[nodiscard]] StepRead ReadStep(size_t position, bool scroll);
+    // `confirm`: the step is a reading of its own (STEP scans), confirmed before it is shown.
+    [[nodiscard]] StepRead ReadStep(size_t position, bool scroll, bool confirm);
     // STEP scans: Lost, or whether the instrument reports the scan complete.
     [[nodiscard]] ScanState ReadScanStep(size_t position);
     [[nodiscard]] bool ReadTemperature();
@@ -183,12 +209,21 @@ private:
     bool m_linkLost = false; // the acquisition has failed: nothing more is sent or awaited
     bool m_reconnect = false; // the link was lost and is to be tried again
     MeasFault m_lostFault = MeasFault::Closed; // why, for when it never comes back
+    // The reconnection time runs from the first loss until a reading is recorded again, so that a
+    // link that comes back and drops at once cannot keep the run waiting for ever.
+    bool m_outage = false;
+    std::chrono::steady_clock::time_point m_outageDeadline;
+    std::time_t m_outageLostAt = 0; // when the link was lost first
+    std::chrono::steady_clock::time_point m_outageSince;
+    std::chrono::steady_clock::time_point m_outageBack; // when it came back last
     CManualResetEvent m_stopEvent; // set by RequestStop: ends a wait between reconnection attempts
     std::string m_request; // the outstanding measurement request
     ReplyForm m_form = ReplyForm::Value;
     bool m_checked = false;
     bool m_bounded = false;
     int m_failures = 0; // bad or missing replies in a row
+    bool m_waitTold = false; // the window was told that the outstanding reply is taking long
+    uint32_t m_unitUnasked = 0; // the link's Unasked count when the outstanding request was sent
     std::chrono::steady_clock::time_point m_sentAt;
     MeasFault m_fault = MeasFault::Closed; // why the last send failed
     int m_lastWaitMs = 0; // the reply wait that ran out last (for the operator's message)

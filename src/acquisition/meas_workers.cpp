@@ -21,6 +21,7 @@ void CMeasThreadKey::Prepare()
     SleepMs(kContinuousSettleMs);
     ResetForStart();
     m_recordResult = false; // shown only; the window records what is on display when the operator captures
+    m_displayRecorded = true;
 }
 
 void CMeasThreadKey::OnGo()

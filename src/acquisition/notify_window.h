@@ -17,6 +17,7 @@ enum class MeasFault : int {
     Closed = 2, // the connection was closed or the device went away
     Unconfirmed = 3, // after a lost reply the instrument never confirmed its identity
     OtherInstrument = 4, // the link came back to an instrument of another model or serial number
+    MuxChanged = 5, // the link came back to an instrument whose MUX no longer measures what the run measures
 };
 
 // WM_MEAS_RESULT: a single reading has come. The worker waits for the acknowledgement.
@@ -86,13 +87,26 @@ struct MeasGapMsg {
     double Seconds = 0.0; // how long the link was gone
 };
 
+// WM_MEAS_DISCARDED: a line came that nobody asked for, so a reply read for a reading or a scan may
+// have been another's: that reading or scan is not recorded (a STEP scan's channel stays not
+// measured), and the line is in step again.
+struct MeasDiscardedMsg { };
+
+// WM_MEAS_WAITING: a reply is taking long: what the worker waits for, and for how long at most
+// (an empty Request: the wait is over).
+struct MeasWaitingMsg {
+    std::string Request;
+    int32_t UpToMs = 0;
+};
+
 // A message of the host's own (the command line's key presses, a marker in tests).
 struct HostMsg {
     int Id = 0;
 };
 
 using MeasPayload = std::variant<HostMsg, MeasResultMsg, MeasEndMsg, MeasErrorMsg, MeasIntervalMsg, MeasStepResultMsg,
-    MeasStepNameMsg, MeasTotalJudgeMsg, MeasScanDoneMsg, MeasClearMsg, MeasTempMsg, MeasReconnectingMsg, MeasGapMsg>;
+    MeasStepNameMsg, MeasTotalJudgeMsg, MeasScanDoneMsg, MeasClearMsg, MeasTempMsg, MeasReconnectingMsg, MeasGapMsg,
+    MeasDiscardedMsg, MeasWaitingMsg>;
 
 // An overload set of handlers, one per payload type, for std::visit over MeasPayload.
 template <typename... Handlers> struct Overloaded : Handlers... {

@@ -191,6 +191,8 @@ public:
         Reconnecting = !text.empty();
     }
 
+    void ReconnectEnded() override { Reconnecting = false; } // the run ended with the link still gone
+
     void GapRecorded(double seconds) override
     {
         *Echo << "#-  LINK LOST" << std::endl;

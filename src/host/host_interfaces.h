@@ -32,8 +32,16 @@ public:
     }
     // The link is lost and being tried again: the text for the status line; empty when it is back.
     virtual void ShowReconnecting(const std::string& /*text*/) { }
+    // A reply is taking long: what is waited for and for how long at most; empty when it came.
+    virtual void ShowWaiting(const std::string& /*text*/) { }
+    // The run ended while the link was still gone (Stop, or the reconnection ran out): the status
+    // line is cleared, but the link is not back.
+    virtual void ReconnectEnded() { ShowReconnecting({}); }
     // A gap row has been recorded: the link was gone this long.
     virtual void GapRecorded(double /*seconds*/) { }
+    // A reading or scan was not recorded: a line came that nobody asked for, so one of its replies
+    // may have been another's.
+    virtual void ReadingDiscarded() { }
 };
 
 // The main window's timers: 1 paces intervals, 2 and 3 re-arm captures.

@@ -14,6 +14,7 @@
 #include "host/zero_adjust_run.h" // kFailedToLoadSettings
 #include "link/identification.h"
 #include "link/instrument_link.h"
+#include "link/resync.h"
 #include "settings/model_info.h"
 
 namespace {
@@ -89,9 +90,7 @@ ConnectCheck CMeasController::CheckConnection()
         bool front = false;
         bool scanOff = false;
         bool scanAuto = false;
-        if (!m_link.QueryContains(MeasCmd::kChannelQuery, front, "FRONT", true)
-            || !m_link.QueryContains(MeasCmd::kScanModeQuery, scanOff, "OFF", true)
-            || !m_link.QueryContains(MeasCmd::kScanModeQuery, scanAuto, "AUTO", true)) {
+        if (!ReadMuxMode(front, scanOff, scanAuto)) {
             m_statusText = "Communication error.";
             return ConnectCheck::WrongModel;
         }
@@ -112,22 +111,59 @@ const MuxPinSet& CMeasController::PinOf(int channel) const
     return m_data.MuxMeasMethod == 1 ? m_data.Pins2Wire[index] : m_data.Pins4Wire[index];
 }
 
+bool CMeasController::RepliesWereOwn(uint32_t before)
+{
+    return ConfirmInStep(m_link, ResyncBounds {}, before) == ConfirmResult::InStep;
+}
+
+bool CMeasController::ReadMuxMode(bool& front, bool& scanOff, bool& scanAuto)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const uint32_t before = m_link.Unasked;
+        if (!m_link.QueryContains(MeasCmd::kChannelQuery, front, "FRONT", true)
+            || !m_link.QueryContains(MeasCmd::kScanModeQuery, scanOff, "OFF", true)
+            || !m_link.QueryContains(MeasCmd::kScanModeQuery, scanAuto, "AUTO", true))
+            return false;
+        if (RepliesWereOwn(before))
+            return true;
+    }
+    return false;
+}
+
+bool CMeasController::ReadMuxState(bool& frontCable, std::vector<uint32_t>& channels, bool& failStop)
+{
+    // A reply doubled or a line of noise shifts every answer after it onto the next question: a
+    // channel would be scanned that is off, and one left out that is on.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const uint32_t before = m_link.Unasked;
+        channels.clear();
+        if (!m_link.QueryContains(MeasCmd::kFrontCheck, frontCable, "1", true))
+            return false;
+        for (int channel = 1; channel <= 42; ++channel) {
+            bool on = false;
+            if (!m_link.QueryContains(MeasCmd::ChannelStateQuery(channel), on, "ON", false))
+                return false;
+            if (on)
+                channels.push_back(static_cast<uint32_t>(channel));
+        }
+        if (!m_link.QueryContains(MeasCmd::kFailStopQuery, failStop, "ON", true))
+            return false;
+        if (RepliesWereOwn(before))
+            return true;
+    }
+    m_prompt.ShowMessage(kUnaskedLines);
+    return false;
+}
+
 bool CMeasController::PrepareMux(CMeasThreadConfig& config)
 {
-    bool found = false;
-    if (!m_link.QueryContains(MeasCmd::kFrontCheck, found, "1", true))
+    bool front = false;
+    std::vector<uint32_t>& channels = config.Channels;
+    if (!ReadMuxState(front, channels, config.FailStop))
         return false;
-    if (found) {
+    if (front) {
         m_prompt.ShowMessage("Disconnect cable from front terminal and start measurement.");
         return false;
-    }
-    std::vector<uint32_t>& channels = config.Channels;
-    channels.clear();
-    for (int channel = 1; channel <= 42; ++channel) {
-        if (!m_link.QueryContains(MeasCmd::ChannelStateQuery(channel), found, "ON", false))
-            return false;
-        if (found)
-            channels.push_back(static_cast<uint32_t>(channel));
     }
     if (channels.empty()) {
         m_prompt.ShowMessage("There is no effective CH.");
@@ -148,9 +184,6 @@ bool CMeasController::PrepareMux(CMeasThreadConfig& config)
         if (m_link.IsOpen)
             (void)m_link.SendCommand(MeasCmd::SelectChannel(ChannelNo)); // a refused line shows in the readings
     }
-    if (!m_link.QueryContains(MeasCmd::kFailStopQuery, found, "ON", true))
-        return false;
-    config.FailStop = found;
     return true;
 }
 
@@ -175,27 +208,47 @@ CMeasThreadConfig CMeasController::WorkerConfig() const
     config.TrgFilterTime = std::clamp(m_config.FilterTime, 0, 1000);
     config.ScanAuto = m_data.MuxScanMethod == 1;
     config.RecordTemp = m_config.SaveTemp != 0;
-    config.ReplyTimeoutMs = ReplyTimeoutMs();
+    config.ReplyTimeoutMs = ReplyTimeoutMs({});
     config.ReconnectSeconds = std::clamp(m_config.ReconnectSeconds, 0, kMaxReconnectSeconds);
     config.Model = m_model;
     config.Serial = m_serial;
     if (m_data.MuxOn && !m_data.MuxScan)
         config.SelectChannel = ChannelNo;
+    config.MuxModel = IsMuxModel(m_config.ModelCode);
+    config.MuxOn = m_data.MuxOn != 0;
+    config.MuxScan = m_data.MuxScan != 0;
     return config;
 }
 
-int32_t CMeasController::ReplyTimeoutMs() const
+namespace {
+
+// The longest one reading may take under a condition (speed, averaging, delay), with a wide margin.
+int32_t ReadingMs(const MeasCondition& cond)
 {
-    // The longest a reading may take under the front conditions (speed, averaging, delay), with a
-    // wide margin; a scan takes that per channel. Never less than a few seconds.
-    constexpr int32_t kMinimumMs = 3000;
     constexpr std::array<int32_t, 4> kReadingMs = { 500, 200, 50, 20 }; // SLOW2, SLOW1, MEDIUM, FAST
-    const MeasCondition& cond = m_data.Front.Cond;
     const auto speed = static_cast<size_t>(std::clamp(cond.Speed, 0, 3));
     const int32_t readings = cond.AvgOn ? std::clamp(cond.AvgCount, 1, 100) : 1;
     const int32_t delay = cond.DelayOn ? std::max<int32_t>(cond.DelayTime, 0) : 0;
-    const int32_t steps = m_data.MuxOn && m_data.MuxScan ? 42 : 1;
-    return std::max(kMinimumMs, 2 * steps * (readings * kReadingMs[speed] + delay) + 1000);
+    return readings * kReadingMs[speed] + delay;
+}
+
+} // namespace
+
+int32_t CMeasController::ReplyTimeoutMs(const std::vector<uint32_t>& channels) const
+{
+    // A reading under the front conditions; a scan takes that, or its channel's own if longer, for
+    // each channel it scans. Never less than a few seconds.
+    constexpr int32_t kMinimumMs = 3000;
+    const int32_t front = ReadingMs(m_data.Front.Cond);
+    int32_t total = front;
+    if (m_data.MuxOn && m_data.MuxScan) {
+        total = 0;
+        for (const uint32_t channel : channels) {
+            const size_t index = std::clamp<size_t>(channel, 1, kMuxChannels) - 1;
+            total += std::max(front, ReadingMs(m_data.Channels(m_data.MuxMeasMethod)[index]));
+        }
+    }
+    return std::max(kMinimumMs, 2 * total + 1000);
 }
 
 std::string CMeasController::ResultPath() const
@@ -254,6 +307,8 @@ StartResult CMeasController::Start()
     m_saveFailureTold = false;
     KeptIn.clear();
     m_rowsRecorded = 0;
+    m_discarded = 0;
+    m_outageSince = 0;
     IntervalSec = std::floor(std::clamp(IntervalSec, 0.0, 3600.0) * 10.0 + 1e-9) / 10.0;
     Count = std::max(Count, 1);
     StartResult result = StartResult::Failed;
@@ -284,6 +339,7 @@ StartResult CMeasController::Start()
         } else {
             CreateEvents();
             const bool muxReady = !m_data.MuxOn || PrepareMux(config);
+            config.ReplyTimeoutMs = ReplyTimeoutMs(config.Channels); // the channels it scans, at their speeds
             m_worker = CreateMeasThread(Method, scanNow, m_window, m_link, *m_events, std::move(config));
             if (!muxReady) {
                 (void)m_worker->Resume(); // Stop below ends it the usual way
@@ -349,6 +405,7 @@ bool CMeasController::Stop()
     CloseEvents();
     SleepMs(kStopSettleMs);
     m_worker.reset();
+    RecordOpenOutage();
     if (m_recorder != nullptr) {
         errno = 0;
         const bool finished = m_recorder->Finish();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -64,6 +65,8 @@ public:
     // recording or workbook failure).
     int RowsRecorded() const { return m_rowsRecorded; }
     bool EndedWithError() const { return m_endedWithError; }
+    // Readings or scans of the last acquisition not recorded because a line came that nobody asked for.
+    int Discarded() const { return m_discarded; }
 
     // The operator's choices (the main window's controls).
     SaveTarget Destination = SaveTarget::File;
@@ -89,6 +92,13 @@ private:
     void CreateEvents();
     // Reads the enabled channels and the scan settings into config; false when the MUX cannot be used.
     [[nodiscard]] bool PrepareMux(CMeasThreadConfig& config);
+    // The instrument's MUX queries of PrepareMux, asked until their replies are confirmed as their
+    // own (at most twice); false when they are not, or a reply is missing.
+    [[nodiscard]] bool ReadMuxState(bool& frontCable, std::vector<uint32_t>& channels, bool& failStop);
+    // The front/scan queries of the connection check, confirmed likewise.
+    [[nodiscard]] bool ReadMuxMode(bool& front, bool& scanOff, bool& scanAuto);
+    // Whether the replies read since the link's Unasked count was `before` were all their own.
+    [[nodiscard]] bool RepliesWereOwn(uint32_t before);
     [[nodiscard]] bool OpenRecorder();
     // The result file of the run: the text file, or the workbook.
     [[nodiscard]] std::string ResultPath() const;
@@ -113,10 +123,14 @@ private:
     void OnError(const MeasErrorMsg& message);
     void OnReconnecting(const MeasReconnectingMsg& message);
     void OnGap(const MeasGapMsg& message);
+    void OnWaiting(const MeasWaitingMsg& message);
+    // The run ends while the link is gone: the outage is recorded as a gap all the same.
+    void RecordOpenOutage();
     // The enabled channels of the running worker (empty without one).
     [[nodiscard]] const std::vector<uint32_t>& WorkerChannels() const;
     [[nodiscard]] bool MayRecord() const;
-    int32_t ReplyTimeoutMs() const;
+    // How long a measurement request may go unanswered: a scan of these channels, or one reading.
+    [[nodiscard]] int32_t ReplyTimeoutMs(const std::vector<uint32_t>& channels) const;
 
     CSettingData& m_config;
     MeasSetData& m_data;
@@ -136,6 +150,9 @@ private:
     bool m_endedWithError = false;
     bool m_saveFailureTold = false; // a refused row was told: Stop does not tell it again
     int m_rowsRecorded = 0;
+    int m_discarded = 0;
+    std::time_t m_outageSince = 0; // the link is gone since then (0: it is not)
+    std::chrono::steady_clock::time_point m_outageStart;
     std::string m_serial;
     std::string m_idn;
     std::string m_model;
@@ -149,6 +166,8 @@ private:
 inline constexpr const char* kFailedToStart = "Failed to start measurement.";
 inline constexpr const char* kFailedToCapture = "Failed to capture measurement results.";
 inline constexpr const char* kAnotherInstrument = "Another instrument is connected.";
+inline constexpr const char* kUnaskedLines
+    = "The instrument's replies could not be told apart: lines came that were not asked for.";
 
 // The status text while a lost link is tried again: "Reconnecting… (attempt n, since hh:mm:ss)".
 [[nodiscard]] std::string ReconnectingText(int attempt, std::time_t since);

@@ -19,6 +19,9 @@ constexpr const char* kBadReplyText = "The instrument's replies were not measure
 constexpr const char* kNoReplyWithinText = "No reply within %d ms.";
 constexpr const char* kClosedText = "The connection was closed by the instrument.";
 constexpr const char* kUnconfirmedText = "The instrument did not answer again after a reply was lost.";
+constexpr const char* kWaitingText = "Waiting for the reply to %s (up to %d s)\u2026";
+constexpr const char* kMuxChangedText = "The link came back, but the instrument no longer measures what this run "
+                                        "measures (front terminals, scan mode or enabled channels changed).";
 
 } // namespace
 
@@ -51,9 +54,26 @@ void CMeasController::HandleMessage(const NotifyMessage& message)
             },
             [this](const MeasReconnectingMsg& reconnecting) { OnReconnecting(reconnecting); },
             [this](const MeasGapMsg& gap) { OnGap(gap); },
+            [this](const MeasWaitingMsg& waiting) { OnWaiting(waiting); },
+            [this](const MeasDiscardedMsg&) {
+                if (m_worker == nullptr)
+                    return;
+                ++m_discarded;
+                m_display.ReadingDiscarded();
+            },
             [](const HostMsg&) {}, // the host's own messages are for the host, not the acquisition
         },
         message.Payload);
+}
+
+void CMeasController::OnWaiting(const MeasWaitingMsg& waiting)
+{
+    if (m_worker == nullptr)
+        return;
+    m_statusText = waiting.Request.empty()
+        ? std::string()
+        : FormatC(kWaitingText, waiting.Request.c_str(), static_cast<int>((waiting.UpToMs + 999) / 1000));
+    m_display.ShowWaiting(m_statusText);
 }
 
 void CMeasController::OnInterval()
@@ -115,6 +135,8 @@ std::string MeasFaultText(MeasFault fault, int64_t waitMs)
         return kUnconfirmedText;
     case MeasFault::OtherInstrument:
         return kAnotherInstrument;
+    case MeasFault::MuxChanged:
+        return kMuxChangedText;
     }
     return {};
 }
@@ -130,14 +152,37 @@ void CMeasController::OnReconnecting(const MeasReconnectingMsg& message)
 {
     if (m_worker == nullptr)
         return;
+    if (m_outageSince == 0) {
+        m_outageSince = message.Since;
+        m_outageStart = std::chrono::steady_clock::now();
+    }
     m_statusText = ReconnectingText(message.Attempt, message.Since);
     m_display.ShowReconnecting(m_statusText);
+}
+
+void CMeasController::RecordOpenOutage()
+{
+    if (m_outageSince == 0)
+        return;
+    const std::time_t lostAt = m_outageSince;
+    const std::chrono::duration<double> gone = std::chrono::steady_clock::now() - m_outageStart;
+    m_outageSince = 0;
+    m_statusText.clear();
+    m_display.ReconnectEnded();
+    StepTexts names = m_steps.Names;
+    if (m_recorder == nullptr || !m_measuring)
+        return;
+    if (m_recorder->RecordGap(lostAt, names))
+        m_display.GapRecorded(gone.count());
+    else
+        ReportRefusedRow();
 }
 
 void CMeasController::OnGap(const MeasGapMsg& message)
 {
     if (m_worker == nullptr)
         return;
+    m_outageSince = 0;
     m_statusText.clear();
     m_display.ShowReconnecting({});
     if (m_recorder == nullptr || !m_measuring)

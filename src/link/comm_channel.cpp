@@ -195,18 +195,22 @@ bool CCommChannel::Read(void* destination, size_t wanted, size_t& delivered)
     return n >= 0 && static_cast<size_t>(n) == wanted;
 }
 
-void CCommChannel::DrainInput()
+size_t CCommChannel::DrainInput()
 {
     uint8_t scratch[1024];
     size_t count = 0;
+    size_t content = 0;
     // A peer that never stops sending (readings streaming in) must not keep the drain for ever.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DrainLimitMs);
     SleepMs(DrainSettleMs);
     while (GetReceivedCount(count) && count > 0 && std::chrono::steady_clock::now() < deadline) {
         size_t discarded = 0;
         (void)Read(scratch, std::min(count, kDrainChunk), discarded); // the bytes are thrown away either way
+        content += static_cast<size_t>(
+            std::count_if(scratch, scratch + discarded, [](uint8_t byte) { return byte != '\r' && byte != '\n'; }));
         SleepMs(DrainSettleMs);
     }
+    return content;
 }
 
 WaitResult CCommChannel::WaitForInput(int timeoutMs)

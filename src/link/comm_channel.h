@@ -43,7 +43,9 @@ public:
     [[nodiscard]] bool Send(const void* bytes, size_t length, size_t& written);
     [[nodiscard]] bool GetReceivedCount(size_t& count);
     [[nodiscard]] bool Read(void* destination, size_t wanted, size_t& delivered);
-    void DrainInput();
+    // Throws pending input away; returns how many of the bytes were more than line ends (a reply or
+    // noise nobody read), so that the caller can tell an idle line from one that was out of step.
+    size_t DrainInput();
 
     // Blocks until input is pending, the time runs out, or the channel can no longer deliver.
     // Replaces sleep-and-check loops: callers wake as soon as bytes arrive.

@@ -110,7 +110,10 @@ bool CInstrumentLink::SendCommand(const std::string& text)
     if (!IsOpen)
         return false;
     ResetLine();
-    m_channel.DrainInput(); // a late reply to an earlier command must not answer this one
+    // A late reply to an earlier command must not answer this one; one that is still there is noted,
+    // as the replies read before it may have been shifted by it.
+    if (m_channel.DrainInput() > 0)
+        ++Unasked;
     std::string line;
     line.reserve(text.size() + 2);
     line.append(text).append("\r\n");
@@ -148,13 +151,22 @@ bool CInstrumentLink::CollectChunk(std::string& reply, bool& complete, size_t& r
         return false;
     chunk[count] = '\0';
     received += count; // NUL bytes add nothing to the reply but count towards its bound
+    bool extra = false;
     for (size_t i = 0; i < count; ++i) {
         if (chunk[i] == '\r') {
             chunk[i] = '\0';
+            if (complete)
+                continue;
             complete = true;
+            reply.append(chunk); // stops at the first NUL, as the instrument never sends one inside a reply
+        } else if (complete && chunk[i] != '\n' && chunk[i] != '\0') {
+            extra = true; // another line came with the reply: the reply itself may be that line's
         }
     }
-    reply.append(chunk); // stops at the first NUL, as the instrument never sends one inside a reply
+    if (!complete)
+        reply.append(chunk);
+    if (extra)
+        ++Unasked;
     return true;
 }
 
@@ -205,8 +217,14 @@ bool CInstrumentLink::PollLine()
     size_t delivered = 0;
     (void)m_channel.Read(chunk, std::min(count, sizeof chunk), delivered); // a short read still delivers bytes
     bool result = false;
+    bool extra = false;
     for (size_t i = 0; i < delivered; ++i) {
         const char c = chunk[i];
+        if (result) {
+            // Bytes after the line end are another line nobody asked for: noted, never appended.
+            extra = extra || (c != '\r' && c != '\n');
+            continue;
+        }
         if (c == '\r')
             CrSeen = 1;
         else if (c == '\n')
@@ -216,6 +234,8 @@ bool CInstrumentLink::PollLine()
         if (CrSeen && LfSeen)
             result = true;
     }
+    if (extra)
+        ++Unasked;
     return result;
 }
 

@@ -85,6 +85,11 @@ public:
     // been resynchronised (link/resync.h). Cleared by Open, Close and a resynchronisation.
     bool OutOfStep = false;
 
+    // Counts the lines that came when nobody had asked for them: input a send had to throw away, and
+    // what followed a reply's line end in the same read. It only grows, so that whoever runs an
+    // exchange can tell by comparing it before and after whether every reply it read was its own.
+    uint32_t Unasked = 0;
+
     // The device path opened for a serial port name: names that are not paths live under /dev.
     static std::string DevicePathOf(const std::string& port);
 

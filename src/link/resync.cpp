@@ -7,6 +7,8 @@
 
 namespace {
 
+// The confirmation of an exchange asks the same, spelt apart so that a transcript tells the two apart.
+constexpr const char* kConfirmQuery = "*IDN?";
 constexpr int kAttempts = 3;
 constexpr size_t kChunk = 1024;
 
@@ -59,10 +61,17 @@ bool WaitForQuiet(CInstrumentLink& link, const ResyncBounds& bounds, Clock::time
 
 enum class Confirm { Identity, Silence, Broken };
 
-// Reads whole lines (a late reply and the identity may share one read) until one is the identity,
-// the line has been silent for ConfirmMs, or the connection is gone.
-Confirm ReadUntilIdentity(CInstrumentLink& link, const ResyncBounds& bounds, Clock::time_point deadline)
+bool HasContent(const char* bytes, size_t count)
 {
+    return std::any_of(bytes, bytes + count, [](char c) { return c != '\r' && c != '\n'; });
+}
+
+// Reads whole lines (a late reply and the identity may share one read) until one is the identity,
+// the line has been silent for ConfirmMs, or the connection is gone. `others` counts the lines that
+// came before the identity, and anything after it in the same read.
+Confirm ReadUntilIdentity(CInstrumentLink& link, const ResyncBounds& bounds, Clock::time_point deadline, size_t& others)
+{
+    others = 0;
     std::string line;
     Clock::time_point lastByte = Clock::now();
     char chunk[kChunk];
@@ -79,8 +88,11 @@ Confirm ReadUntilIdentity(CInstrumentLink& link, const ResyncBounds& bounds, Clo
             lastByte = Clock::now();
             for (size_t i = 0; i < delivered; ++i) {
                 if (chunk[i] == '\r') {
-                    if (IsIdentity(line))
+                    if (IsIdentity(line)) {
+                        others += HasContent(chunk + i + 1, delivered - i - 1) ? 1 : 0;
                         return Confirm::Identity;
+                    }
+                    others += line.empty() ? 0 : 1;
                     line.clear();
                 } else if (chunk[i] != '\n' && line.size() < CInstrumentLink::kMaxReplyBytes) {
                     line.push_back(chunk[i]);
@@ -111,7 +123,8 @@ ResyncResult Resynchronise(CInstrumentLink& link, const ResyncBounds& bounds, in
         const Clock::time_point sentAt = Clock::now();
         if (!link.SendCommand(kIdentityQuery))
             return ResyncResult::Broken;
-        switch (ReadUntilIdentity(link, bounds, deadline)) {
+        size_t others = 0;
+        switch (ReadUntilIdentity(link, bounds, deadline, others)) {
         case Confirm::Identity:
             roundTripMs = MsSince(sentAt);
             link.ResetLine();
@@ -124,4 +137,45 @@ ResyncResult Resynchronise(CInstrumentLink& link, const ResyncBounds& bounds, in
         }
     }
     return ResyncResult::NoConfirmation;
+}
+
+ConfirmResult ConfirmInStep(CInstrumentLink& link, const ResyncBounds& bounds, uint32_t unaskedBefore)
+{
+    if (!link.IsOpen)
+        return ConfirmResult::Broken;
+    if (link.OutOfStep) {
+        // A reply went missing meanwhile: only a resynchronisation can say what comes next.
+        int roundTripMs = 0;
+        switch (Resynchronise(link, bounds, roundTripMs)) {
+        case ResyncResult::InStep:
+            break;
+        case ResyncResult::NoConfirmation:
+            return ConfirmResult::NoConfirmation;
+        case ResyncResult::Broken:
+            return ConfirmResult::Broken;
+        }
+        return link.Unasked == unaskedBefore ? ConfirmResult::InStep : ConfirmResult::Unasked;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(bounds.TotalMs);
+    if (!link.SendCommand(kConfirmQuery))
+        return ConfirmResult::Broken;
+    size_t others = 0;
+    switch (ReadUntilIdentity(link, bounds, deadline, others)) {
+    case Confirm::Identity:
+        break;
+    case Confirm::Broken:
+        return ConfirmResult::Broken;
+    case Confirm::Silence: {
+        link.OutOfStep = true;
+        int roundTripMs = 0;
+        const ResyncResult again = Resynchronise(link, bounds, roundTripMs);
+        if (again == ResyncResult::Broken)
+            return ConfirmResult::Broken;
+        return again == ResyncResult::InStep ? ConfirmResult::Unasked : ConfirmResult::NoConfirmation;
+    }
+    }
+    link.ResetLine();
+    if (others > 0)
+        ++link.Unasked;
+    return link.Unasked == unaskedBefore ? ConfirmResult::InStep : ConfirmResult::Unasked;
 }

@@ -28,3 +28,19 @@ struct ResyncBounds {
 // asks for the identity ("*idn?") and reads until the identity has come back. On InStep the link's
 // OutOfStep is cleared and `roundTripMs` holds how long the identity took to come back.
 [[nodiscard]] ResyncResult Resynchronise(CInstrumentLink& link, const ResyncBounds& bounds, int& roundTripMs);
+
+// How the confirmation of an exchange ended.
+enum class ConfirmResult {
+    InStep, // every line read since the exchange began answered what was asked
+    Unasked, // a line came that nobody asked for: a reply read in the exchange may be another's; the
+             // line is in step again
+    NoConfirmation, // the identity never came back within the bounds
+    Broken, // the connection is gone
+};
+
+// Confirms that the replies of an exchange were its own: the identity is asked for ("*IDN?"), and as
+// the instrument answers in order, a line that comes before it (a doubled reply, noise) shows that a
+// reply read in the exchange may have been that line. `unaskedBefore` is the link's Unasked count
+// when the exchange began: a line thrown away meanwhile makes the exchange as doubtful. A silent line
+// is resynchronised (Unasked when that succeeds: the exchange still lost a reply).
+[[nodiscard]] ConfirmResult ConfirmInStep(CInstrumentLink& link, const ResyncBounds& bounds, uint32_t unaskedBefore);

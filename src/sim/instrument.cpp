@@ -1,11 +1,25 @@
 #include "sim/instrument.h"
 
+#include <algorithm>
+
 #include "base/numeric_locale.h"
 #include "settings/model_info.h"
+#include "sim/header_pattern.h"
+#include "sim/model_table.h"
 
 namespace {
 
 using Avail = ESimAvailability;
+
+// Common commands that take a parameter when set (*ESE 32, *SRE 16); every other common command, and
+// every common query, takes none.
+bool TakesNoParameter(const SimCommand& command)
+{
+    if (command.Header.empty() || command.Header.front() != '*')
+        return false;
+    const std::string header = UpperCase(command.Header);
+    return command.Query || (header != "*ESE" && header != "*SRE");
+}
 
 // The replies of a chain's parts as one reply line, parts separated by ';' as the instrument joins
 // them; it waits for the slowest part.
@@ -51,6 +65,9 @@ const std::vector<CInstrument::SCommandDef>& CInstrument::CommandTable()
         { "*STB", Avail::All, nullptr, &C::QueryStatusByte, false },
         { "*ESE", Avail::All, &C::SetEventEnable, &C::QueryEventEnable, false },
         { "*SRE", Avail::All, &C::SetServiceEnable, &C::QueryServiceEnable, false },
+        // Every command completes before the next is read: waiting for them is already done.
+        { "*WAI", Avail::All, &C::Nothing, nullptr, false },
+        { ":SYSTem:VERSion", Avail::All, nullptr, &C::SystemVersion, false },
         { ":SYSTem:ERRor[:NEXT]", Avail::All, nullptr, &C::QueryError, false },
         { ":SYSTem:ERRor:COUNt", Avail::All, nullptr, &C::QueryErrorCount, false },
         { "[SENSe:]RESistance:RANGe", Avail::All, &C::SetRange, &C::QueryRange, true },
@@ -98,6 +115,8 @@ void CInstrument::ApplyPowerOnPreset()
 {
     // Channel 0 is the front terminals: their comparator, in absolute limits.
     if (const auto front = m_options.ChannelLimits.find(0); front != m_options.ChannelLimits.end()) {
+        m_settings.SetField(SimHeader::kAutoRange, "OFF"); // the comparator needs a fixed range
+        m_range = PresetRange(0, front->second.second);
         m_settings.SetField(SimHeader::kLimitState, "ON");
         m_settings.SetField(SimHeader::kLimitMode, "ABSOLUTE");
         m_settings.SetField(SimHeader::kLimitLower, FormatC("%.6E", front->second.first));
@@ -121,7 +140,19 @@ void CInstrument::ApplyMuxPreset()
         m_mux.SetScanMode(ESimScanMode::Auto);
     m_mux.SetFailStop(m_options.MuxFailStop);
     for (const auto& [channel, limits] : m_options.ChannelLimits)
-        m_mux.SetChannelLimits(channel, limits.first, limits.second); // skips the front terminals
+        m_mux.SetChannelLimits(channel, limits.first, limits.second, PresetRange(channel, limits.second)); // skips 0
+}
+
+int CInstrument::PresetRange(int channel, double upperOhms) const
+{
+    const auto resistance = m_options.ChannelResistance.find(channel);
+    const double ohms = std::max(
+        upperOhms, resistance != m_options.ChannelResistance.end() ? resistance->second : m_options.DefaultResistance);
+    for (int index = 0; index < m_model.RangeCount; ++index) {
+        if (RangeOhms(m_model, index) >= ohms)
+            return index;
+    }
+    return m_model.RangeCount - 1;
 }
 
 void CInstrument::ResetState()
@@ -209,6 +240,8 @@ SimResponse CInstrument::ExecuteLocked(const SimCommand& command)
         const Handler handler = command.Query ? def.Query : def.Set;
         if (handler == nullptr)
             return Reject(ESimError::UndefinedHeader);
+        if (!command.Parameters.empty() && TakesNoParameter(command))
+            return Reject(ESimError::ParameterNotAllowed);
         SimResponse response = (this->*handler)(command);
         if (response.HasReply && def.Headed && m_settings.Flag(SimHeader::kHeader) && !response.Produce)
             response.Text = CommandPatterns()[static_cast<size_t>(found)].ReplyHeader() + " " + response.Text;

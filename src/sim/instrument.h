@@ -67,12 +67,16 @@ private:
     void ResetState();
     void ApplyPowerOnPreset();
     void ApplyMuxPreset();
+    // The fixed range a preset with limits measures a channel in (0: the front terminals): one that
+    // holds both the upper limit and the channel's resistance.
+    [[nodiscard]] int PresetRange(int channel, double upperOhms) const;
 
     // Common, range, zero-adjust and panel commands.
     SimResponse Identify(const SimCommand&);
     SimResponse SelfTest(const SimCommand&);
     SimResponse OperationComplete(const SimCommand&);
     SimResponse Nothing(const SimCommand&);
+    SimResponse SystemVersion(const SimCommand&);
     SimResponse Reset(const SimCommand&);
     SimResponse SetRange(const SimCommand&);
     SimResponse QueryRange(const SimCommand&);

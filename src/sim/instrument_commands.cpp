@@ -6,12 +6,15 @@
 namespace {
 
 constexpr const char* kMaker = "ZORVI";
+constexpr const char* kScpiVersion = "1999.0"; // the SCPI version the command set follows
 constexpr const char* kPanelName = ":SYSTem:PANel:NAME";
 constexpr int kPanels = 38;
 
-// The smallest range whose full scale holds the value, -1 when none does.
+// The smallest range that holds `ohms`; -1 when none does, or the value is no resistance.
 template <typename FullScale> int RangeFor(double ohms, int count, FullScale fullScale)
 {
+    if (!(ohms >= 0.0)) // a negative value, or not a number
+        return -1;
     for (int index = 0; index < count; ++index) {
         if (fullScale(index) >= ohms * (1.0 - 1e-9))
             return index;
@@ -24,6 +27,11 @@ template <typename FullScale> int RangeFor(double ohms, int count, FullScale ful
 SimResponse CInstrument::Identify(const SimCommand&)
 {
     return Answer(std::string(kMaker) + "," + m_options.Model + "," + m_options.Serial + "," + m_options.Firmware);
+}
+
+SimResponse CInstrument::SystemVersion(const SimCommand&)
+{
+    return Answer(kScpiVersion);
 }
 
 SimResponse CInstrument::SelfTest(const SimCommand&)

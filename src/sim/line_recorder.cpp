@@ -16,6 +16,8 @@ void CLineRecorder::Record(const std::string& line)
 {
     std::lock_guard lock(m_mutex);
     m_lines.push_back(line);
+    if (m_lines.size() > kKeptLines)
+        m_lines.pop_front();
     if (m_file == nullptr)
         return;
     (void)std::fwrite(line.data(), 1, line.size(), m_file); // a full disk only loses transcript lines
@@ -26,7 +28,7 @@ void CLineRecorder::Record(const std::string& line)
 std::vector<std::string> CLineRecorder::Lines() const
 {
     std::lock_guard lock(m_mutex);
-    return m_lines;
+    return { m_lines.begin(), m_lines.end() };
 }
 
 void CLineRecorder::Clear()

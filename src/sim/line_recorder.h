@@ -1,14 +1,18 @@
 #pragma once
 
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
-// Keeps every line the instrument received (without its line end), in memory for tests and, when a
-// path is given, in a transcript file flushed after each line.
+// Keeps the lines the instrument received (without their line ends): the latest kKeptLines in
+// memory for tests, so that a simulator left running for days does not grow, and, when a path is
+// given, every one in a transcript file flushed after each line.
 class CLineRecorder {
 public:
+    static constexpr size_t kKeptLines = 20000;
+
     explicit CLineRecorder(const std::string& transcriptPath);
     ~CLineRecorder();
     CLineRecorder(const CLineRecorder&) = delete;
@@ -20,6 +24,6 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
+    std::deque<std::string> m_lines;
     std::FILE* m_file = nullptr;
 };

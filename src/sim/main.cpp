@@ -72,6 +72,10 @@ void AddOptions(CLI::App& app, SimOptions& options, std::vector<std::string>& ch
     app.add_option("--delay-reply", options.DelayReplyTo, "Answer this command late (see --delay-nth, --delay-ms)");
     app.add_option("--delay-nth", options.DelayNth, "Only the N-th line naming the --delay-reply command is late");
     app.add_option("--delay-ms", options.DelayReplyMs, "How late that reply comes, in ms");
+    app.add_option("--double-reply", options.DoubleReplyTo, "Send the reply to this command twice (--double-nth, -ms)");
+    app.add_option("--double-nth", options.DoubleNth, "Only the N-th line naming the --double-reply command");
+    app.add_option("--double-ms", options.DoubleAfterMs, "How long after the reply the second one comes, in ms");
+    app.add_option("--stray-text", options.StrayText, "With --double-reply: send this line instead of the reply again");
     app.add_option("--close-after", options.CloseAfterLines, "Close the connection after N received lines");
     app.add_flag("--trickle", options.Trickle, "Send replies one byte per millisecond");
     app.add_option("--trigger-every-ms", options.TriggerEveryMs, "Fire the external trigger every N ms");

@@ -295,10 +295,12 @@ void CMuxState::EnableChannels(const std::vector<int>& channels)
     m_panel[39] = static_cast<int32_t>(mask >> 32);
 }
 
-void CMuxState::SetChannelLimits(int channel, double lowerOhms, double upperOhms)
+void CMuxState::SetChannelLimits(int channel, double lowerOhms, double upperOhms, int range)
 {
     if (!ValidChannel(channel))
         return;
+    SetChannelField(channel, 5, 0); // automatic ranging off
+    SetChannelField(channel, 22, range);
     SetChannelField(channel, 15, 1); // comparator on
     SetChannelField(channel, 16, 0); // absolute limits
     const auto upper = static_cast<int64_t>(upperOhms * 1e9);

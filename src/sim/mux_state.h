@@ -38,7 +38,9 @@ public:
     // Enables exactly these channels for scans.
     void EnableChannels(const std::vector<int>& channels);
     // Switches the channel's comparator on with absolute limits in ohms.
-    void SetChannelLimits(int channel, double lowerOhms, double upperOhms);
+    // Switches the channel's comparator on with absolute limits, measuring in the fixed range
+    // `range`: the comparator is refused under automatic ranging.
+    void SetChannelLimits(int channel, double lowerOhms, double upperOhms, int range);
 
     // Lists in the wire form: "0," then the values; false (nothing changed) when the form is wrong.
     [[nodiscard]] bool SetPanel(const std::vector<std::string>& arguments);

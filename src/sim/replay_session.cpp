@@ -51,8 +51,8 @@ size_t CReplayBook::Unused() const
     return count;
 }
 
-CReplaySession::CReplaySession(CReplayBook& book, CLineRecorder& recorder, Notice notice)
-    : m_book(book)
+CReplaySession::CReplaySession(std::unique_ptr<CReplayBook> book, CLineRecorder& recorder, Notice notice)
+    : m_book(std::move(book))
     , m_recorder(recorder)
     , m_notice(std::move(notice))
 {
@@ -71,7 +71,7 @@ void CReplaySession::HandleLine(const std::string& line, bool execute)
     if (!execute)
         return;
     std::vector<SimReplayStep> steps;
-    if (!m_book.Take(line, steps)) {
+    if (!m_book->Take(line, steps)) {
         if (!TrimBlanks(line).empty() && m_notice)
             m_notice("replay: no recorded answer for \"" + EscapeRecorded(line) + "\"");
         return;

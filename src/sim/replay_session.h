@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ class CReplaySession final : public ISimSession {
 public:
     using Notice = std::function<void(const std::string&)>;
 
-    CReplaySession(CReplayBook& book, CLineRecorder& recorder, Notice notice);
+    // Every client is served the whole recording: the session has its own book.
+    CReplaySession(std::unique_ptr<CReplayBook> book, CLineRecorder& recorder, Notice notice);
 
     void Feed(std::string_view bytes, bool execute) override;
     [[nodiscard]] std::vector<std::string> TakeDue() override;
@@ -57,7 +59,7 @@ private:
 
     void HandleLine(const std::string& line, bool execute);
 
-    CReplayBook& m_book;
+    std::unique_ptr<CReplayBook> m_book;
     CLineRecorder& m_recorder;
     Notice m_notice;
     CLineCutter m_cutter;

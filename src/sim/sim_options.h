@@ -19,6 +19,13 @@ struct SimOptions {
     std::string DelayReplyTo;
     int DelayNth = 1;
     int DelayReplyMs = 0;
+    // The reply to the DoubleNth-th line naming DoubleReplyTo is followed DoubleAfterMs later by a
+    // line nobody asked for: the same reply again, or StrayText when it is set. Replies queued behind
+    // it wait for it, as the instrument answers in order.
+    std::string DoubleReplyTo;
+    int DoubleNth = 1;
+    int DoubleAfterMs = 0;
+    std::string StrayText;
     int CloseAfterLines = 0; // close the connection after this many received lines (0 = never)
     bool Trickle = false; // send replies one byte per millisecond
     int TriggerEveryMs = 0; // fire the external trigger input every N ms (0 = never)

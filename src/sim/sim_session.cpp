@@ -74,7 +74,9 @@ void CSimSession::HandleLine(const std::string& line, bool execute)
     if (m_options.DelayReplyMs > 0 && FaultNamesLine(m_options.DelayReplyTo, line)
         && ++m_delayLines == std::max(1, m_options.DelayNth))
         response.DelayMs += m_options.DelayReplyMs;
-    Enqueue(std::move(response), hit && FaultNamesLine(m_options.GarbleReplyTo, line));
+    const bool doubled
+        = FaultNamesLine(m_options.DoubleReplyTo, line) && ++m_doubleLines == std::max(1, m_options.DoubleNth);
+    Enqueue(std::move(response), hit && FaultNamesLine(m_options.GarbleReplyTo, line), doubled);
 }
 
 bool CSimSession::FaultHits(const std::string& line)
@@ -84,13 +86,14 @@ bool CSimSession::FaultHits(const std::string& line)
     return m_options.FaultEvery <= 1 || m_faultLines++ % m_options.FaultEvery == 0;
 }
 
-void CSimSession::Enqueue(SimResponse response, bool garble)
+void CSimSession::Enqueue(SimResponse response, bool garble, bool doubled)
 {
     const Clock::time_point now = Clock::now();
     const auto latency = std::chrono::milliseconds(m_options.LatencyMs);
     const auto delay = std::chrono::milliseconds(response.DelayMs);
     SPending pending;
     pending.Garble = garble;
+    pending.Doubled = doubled;
     if (response.WaitTrigger) {
         pending.Armed = false;
     } else if (response.Background) {
@@ -125,10 +128,22 @@ std::vector<std::string> CSimSession::TakeDue()
         std::string text = response.Produce ? response.Produce() : response.Text;
         if (it->Garble)
             text = GarbleText(text.size());
+        if (it->Doubled)
+            EnqueueStray(text, now);
         due.push_back(text + "\r\n");
         it = m_pending.erase(it);
     }
     return due;
+}
+
+void CSimSession::EnqueueStray(const std::string& text, Clock::time_point now)
+{
+    SPending stray;
+    stray.Response.HasReply = true;
+    stray.Response.Text = m_options.StrayText.empty() ? text : m_options.StrayText;
+    stray.ReadyAt = now + std::chrono::milliseconds(std::max(0, m_options.DoubleAfterMs));
+    m_sequenceEnd = std::max(m_sequenceEnd, stray.ReadyAt);
+    m_pending.push_back(std::move(stray)); // a list: the loop that calls this goes on undisturbed
 }
 
 int CSimSession::WaitHintMs() const

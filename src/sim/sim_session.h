@@ -56,10 +56,13 @@ private:
         Clock::time_point ReadyAt;
         bool Armed = true; // false while waiting for the trigger
         bool Garble = false;
+        bool Doubled = false; // a line nobody asked for follows this reply
     };
 
     void HandleLine(const std::string& line, bool execute);
-    void Enqueue(SimResponse response, bool garble);
+    void Enqueue(SimResponse response, bool garble, bool doubled);
+    // Queues the line that follows a doubled reply (`text` as it was sent).
+    void EnqueueStray(const std::string& text, Clock::time_point now);
     // Whether the drop and garble faults hit this line (counts the lines they name).
     bool FaultHits(const std::string& line);
 
@@ -70,6 +73,7 @@ private:
     int m_lineCount = 0;
     int m_faultLines = 0;
     int m_delayLines = 0; // lines naming the delayed command so far
+    int m_doubleLines = 0; // lines naming the doubled command so far
     bool m_closeRequested = false;
     std::list<SPending> m_pending;
     Clock::time_point m_sequenceEnd {};

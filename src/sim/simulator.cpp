@@ -51,7 +51,7 @@ struct CSimulator::SImpl {
     std::thread ptyThread;
     std::thread tickerThread;
     Notice notice;
-    std::unique_ptr<CReplayBook> replay;
+    std::unique_ptr<std::vector<SimRecordEntry>> replay; // the recording every client is served
     bool proxy = false;
     std::string proxyHost;
     uint16_t proxyPort = 0;
@@ -61,7 +61,7 @@ struct CSimulator::SImpl {
 std::unique_ptr<ISimSession> CSimulator::SImpl::NewSession()
 {
     if (replay)
-        return std::make_unique<CReplaySession>(*replay, recorder, notice);
+        return std::make_unique<CReplaySession>(std::make_unique<CReplayBook>(*replay), recorder, notice);
     if (!proxy)
         return std::make_unique<CSimSession>(instrument, recorder, options);
     const int upstream = ConnectTcp(proxyHost, proxyPort, kProxyConnectMs, Io());
@@ -140,7 +140,7 @@ bool CSimulator::UseReplay(const std::string& path, std::string& error)
     std::vector<SimRecordEntry> entries;
     if (!ReadRecording(path, entries, error))
         return false;
-    m_impl->replay = std::make_unique<CReplayBook>(entries);
+    m_impl->replay = std::make_unique<std::vector<SimRecordEntry>>(std::move(entries));
     return true;
 }
 

@@ -205,7 +205,7 @@ def case_reconnect():
             expect_resumed("over TCP", result)
         else:
             rc, numbers, gaps, err = result
-            expect(rc == 1 and len(gaps) == 0 and len(numbers) >= 3
+            expect(rc == 1 and len(gaps) == 1 and len(numbers) >= 3
                    and "Failed to capture measurement results." in err, f"time ran out: {rc} {err}")
 
 

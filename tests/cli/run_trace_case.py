@@ -176,14 +176,14 @@ def case_setup():
                and not os.path.exists(os.path.dirname(lost)),
                f"unwritable conditions: {rc} {err}")
 
-    # A state the instrument's own panel allows but the settings pages refuse (a comparator under
-    # auto range) is recorded as it is.
+    # A comparator preset measures in a fixed range, as the comparator is refused under auto range:
+    # the conditions kept are those the settings pages accept.
     with Simulator("--model", "VX6207", "--channel-limits", "0=0.5:1.5") as sim:
         panel = os.path.join(WORK, "panel.csv")
         rc, _, err = run("capture", "--lan", sim.address, "--model", "8", "--interval", "0", "--count", "1",
                          "-o", panel)
         kept = setup_files(panel)[0]
-        expect(rc == 0 and len(kept) == 1 and b"\r\nAUTO_RANGE,1\r\n" in open(kept[0], "rb").read()
+        expect(rc == 0 and len(kept) == 1 and b"\r\nAUTO_RANGE,0\r\n" in open(kept[0], "rb").read()
                and b"\r\nCOMP,1,0,1500000000,500000000\r\n" in open(kept[0], "rb").read(), f"panel state: {rc} {err}")
 
     # Conditions that cannot be read stop the Start too, before a result file exists.

@@ -45,10 +45,14 @@ public:
 
     void ShowReconnecting(const std::string& text) override { Reconnecting.push_back(text); }
     void GapRecorded(double seconds) override { Gaps.push_back(seconds); }
+    void ShowWaiting(const std::string& text) override { Waiting.push_back(text); }
+    void ReadingDiscarded() override { ++Discarded; }
 
     std::vector<std::string> Titles;
     std::vector<std::string> Reconnecting; // the status texts, "" when the link came back
     std::vector<double> Gaps;
+    std::vector<std::string> Waiting; // what a long wait was for, "" when it was over
+    int Discarded = 0;
     std::string Value;
     std::string Comp;
     int32_t CompColour = 0;
@@ -96,22 +100,31 @@ private:
     std::map<size_t, int> m_posted;
 };
 
+// How the rig reaches the simulator.
+enum class RigLine { Tcp, Pty };
+
 class CHostRig {
 public:
-    explicit CHostRig(SimOptions simOptions, bool startSimulator = true)
+    explicit CHostRig(SimOptions simOptions, bool startSimulator = true, RigLine line = RigLine::Tcp)
         : Folder(MakeFolder())
         , Sim(simOptions)
         , Config(Folder)
     {
         if (startSimulator)
-            Started = Sim.StartTcp(0);
+            Started = line == RigLine::Tcp ? Sim.StartTcp(0) : Sim.StartPty();
         Link.Interface = InterfaceKind::Lan;
         Link.IpAddress = 0x7F000001;
-        Link.TcpPort = startSimulator ? Sim.TcpPort() : 1; // port 1: nobody listens
+        Link.TcpPort = startSimulator && line == RigLine::Tcp ? Sim.TcpPort() : 1; // port 1: nobody listens
+        if (line == RigLine::Pty && Started) {
+            Link.Interface = InterfaceKind::Com;
+            Link.ComPort = Sim.PtyPath();
+            Link.PortTable.PortNames = { Sim.PtyPath() };
+        }
         // The simulator applies settings at once and answers in order: no pauses, short drains.
         Link.PausePercent = 0;
         Link.Channel().DrainSettleMs = 1;
         Config.ModelCode = ModelCodeOfName(simOptions.Model);
+        Config.IFSelect = static_cast<int32_t>(Link.Interface);
         Config.SaveDate = 0;
         Config.SaveTime = 0;
         // The conditions kept beside the result file are tested on their own (the command line's

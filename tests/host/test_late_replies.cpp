@@ -158,3 +158,42 @@ TEST(LateReplies, ALostLinkSaysWhyTheAcquisitionEnded)
         std::vector<std::string> { "Failed to capture measurement results.\n"
                                    "The connection was closed by the instrument." });
 }
+
+TEST(LateReplies, ALostScanReplyIsWaitedForAsLongAsTheChannelsScannedTakeAndSaysSo)
+{
+    // Six channels at the slowest speed: twice 6 x 500 ms and a second, not what 42 channels take.
+    SimOptions options = BandedScan();
+    options.DropReplyTo = ":READ?";
+    CHostRig rig(options);
+    rig.Data.Front.Cond.Speed = 0;
+    for (MeasCondition& condition : rig.Data.Channels(rig.Data.MuxMeasMethod))
+        condition.Speed = 0;
+    rig.Controller->Method = CaptureMethod::Interval;
+    rig.Controller->Count = 2;
+    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilIdle(60000));
+    EXPECT_EQ(rig.Prompt.Texts,
+        std::vector<std::string> { "Failed to capture measurement results.\nNo reply within 7000 ms." });
+    ASSERT_FALSE(rig.Sink.Waiting.empty());
+    EXPECT_EQ(rig.Sink.Waiting.front(), "Waiting for the reply to :READ? (up to 7 s)\u2026");
+    EXPECT_EQ(rig.CountReceived(":READ?"), 2U);
+}
+
+TEST(LateReplies, AWrongFormScanReplyIsAskedForAgainOnlyOnceTheLineIsInStep)
+{
+    SimOptions options = BandedScan();
+    options.GarbleReplyTo = ":FETCH? LIMJdge,3";
+    options.FaultEvery = 1000; // the first only
+    CHostRig rig(options);
+    rig.Config.SaveMuxJudge = 1;
+    rig.Controller->Method = CaptureMethod::Interval;
+    rig.Controller->Count = 2;
+    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilIdle(60000));
+    EXPECT_TRUE(rig.Prompt.Texts.empty());
+    const std::vector<std::string> rows = rig.DataRows();
+    EXPECT_EQ(rows.size(), 2U);
+    ExpectEveryValueInItsOwnBand(rows, "garbled channel 3");
+    EXPECT_EQ(rig.CountReceived("*idn?"), 2U); // the connection check's, and the resynchronisation's
+    EXPECT_EQ(rig.CountReceived(":FETCH? LIMJdge,3"), 3U);
+}

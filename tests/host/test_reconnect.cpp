@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "base/numeric_locale.h"
 #include "host/host_rig.h"
 
 namespace {
@@ -26,9 +27,27 @@ void PrintTo(const ReconnectCase& c, std::ostream* out)
 // One CTest test per case: each waits on the link's own reconnection times, so they wait side by side.
 class Reconnect : public testing::TestWithParam<ReconnectCase> { };
 
+// Each channel its own resistance (k ohms on channel k), so that a value in the wrong column shows.
 SimOptions OptionsOf(const ReconnectCase& c)
 {
-    return c.Scan ? MuxOptions({ 1, 2, 3, 4, 5, 6 }, "AUTO") : SimOptions {};
+    SimOptions options = c.Scan ? MuxOptions({ 1, 2, 3, 4, 5, 6 }, "AUTO") : SimOptions {};
+    for (int channel = 0; channel <= 6; ++channel)
+        options.ChannelResistance[channel] = channel + 10.0;
+    return options;
+}
+
+// A reading row holds each channel's own value: channel k (0: the front terminals) k + 10 ohms.
+void ExpectOwnValues(const std::vector<std::string>& fields, bool scan, const std::string& name)
+{
+    const size_t channels = scan ? 6 : 1;
+    for (size_t i = 0; i < channels; ++i) {
+        const size_t at = scan ? 2 + 3 * i : 1;
+        ASSERT_LT(at, fields.size()) << name;
+        const double expected = static_cast<double>(scan ? i + 1 : 0) + 10.0;
+        double value = 0.0;
+        ASSERT_TRUE(ParseDoubleC(fields[at], value)) << name << ": " << fields[at];
+        EXPECT_NEAR(value, expected, 0.01) << name << " position " << i;
+    }
 }
 
 } // namespace
@@ -40,6 +59,7 @@ TEST_P(Reconnect, ALostLinkLeavesOneGapRowOrEndsKeepingTheRows)
     CHostRig rig(OptionsOf(c));
     ASSERT_TRUE(rig.Started) << c.Name;
     rig.Config.ReconnectSeconds = c.Comes == Return::Never ? 1 : 60;
+    rig.Config.SaveMuxJudge = 1; // value, comparator and channel judgement per channel
     rig.Controller->Method = CaptureMethod::Interval;
     rig.Controller->IntervalSec = c.IntervalSec;
     rig.Controller->Count = kCount;
@@ -80,11 +100,12 @@ TEST_P(Reconnect, ALostLinkLeavesOneGapRowOrEndsKeepingTheRows)
             continue;
         }
         numbers.push_back(fields[0]);
+        ExpectOwnValues(fields, c.Scan, c.Name);
     }
     for (size_t i = 0; i < numbers.size(); ++i)
         EXPECT_EQ(numbers[i], std::to_string(i + 1)) << c.Name; // continuous, the gap not counted
     const bool resumed = c.Comes == Return::Same;
-    EXPECT_EQ(gaps, resumed ? 1U : 0U) << c.Name;
+    EXPECT_EQ(gaps, 1U) << c.Name; // the outage is recorded whether the run went on after it or not
     EXPECT_EQ(rig.Sink.Gaps.size(), gaps) << c.Name;
     EXPECT_EQ(numbers.size(), resumed ? size_t(kCount) : rig.Sink.Recorded.size()) << c.Name;
     EXPECT_GE(numbers.size(), 2U) << c.Name; // the rows before the loss are kept

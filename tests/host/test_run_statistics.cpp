@@ -184,3 +184,22 @@ TEST(RunStatistics, StaysExactOnALargeOffset)
     ExpectFigures(channel, numbers, 1e-6); // a ten-thousandth of the spread
     EXPECT_GT(channel.StdDev(), 1e-4);
 }
+
+TEST(RunStatistics, GapsAddUpTheirCountAndTheirTime)
+{
+    const struct {
+        std::vector<double> Seconds;
+        const char* Expected;
+    } cases[] = {
+        { {}, "" },
+        { { 2.5 }, "Gaps: 1 (2.5 s)\n" },
+        { { 2.5, 1.25, 10.0 }, "Gaps: 3 (13.8 s)\n" },
+    };
+    for (const auto& c : cases) {
+        CRunStatistics statistics;
+        for (const double seconds : c.Seconds)
+            statistics.AddGap(seconds);
+        EXPECT_EQ(statistics.FormatGaps(), c.Expected);
+        EXPECT_EQ(statistics.Gaps(), static_cast<int>(c.Seconds.size()));
+    }
+}

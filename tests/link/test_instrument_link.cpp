@@ -113,13 +113,24 @@ TEST_P(LinkTest, ReplySplitAcrossChunksIsJoinedAndEachChunkRestartsTheTimeOut)
     EXPECT_EQ(reply, sent);
 }
 
-TEST_P(LinkTest, TextAfterTheTerminatorInTheSameChunkIsDropped)
+TEST_P(LinkTest, TextAfterTheTerminatorIsDroppedButNoted)
 {
     SendAndExpect("*idn?");
+    EXPECT_EQ(m_link.Unasked, 0U);
     ASSERT_TRUE(WriteAll(m_peerFd, "first\r\nsecond\r\n"));
     bool timedOut = true;
     EXPECT_EQ(m_link.ReceiveReply(timedOut, 1000), "first");
     EXPECT_FALSE(timedOut);
+    // The second line nobody asked for is noted once, whether it came with the reply or is thrown
+    // away by the next send.
+    SendAndExpect("*idn?");
+    EXPECT_EQ(m_link.Unasked, 1U);
+    // A line end alone is no line.
+    ASSERT_TRUE(WriteAll(m_peerFd, "third\r"));
+    EXPECT_EQ(m_link.ReceiveReply(timedOut, 1000), "third");
+    ASSERT_TRUE(WriteAll(m_peerFd, "\n"));
+    SendAndExpect("*idn?");
+    EXPECT_EQ(m_link.Unasked, 1U);
 }
 
 TEST_P(LinkTest, SilenceYieldsEmptyTextAndTheTimeOutFlag)
@@ -135,7 +146,7 @@ TEST_P(LinkTest, SilenceYieldsEmptyTextAndTheTimeOutFlag)
     EXPECT_TRUE(timedOut);
 }
 
-TEST_P(LinkTest, PollLineNeedsBothCrAndLfAndKeepsBytesAfterThem)
+TEST_P(LinkTest, PollLineNeedsBothCrAndLfAndNotesBytesAfterThem)
 {
     m_link.ResetLine();
     ASSERT_TRUE(WriteAll(m_peerFd, "1.23456E-03,IN\r"));
@@ -148,10 +159,12 @@ TEST_P(LinkTest, PollLineNeedsBothCrAndLfAndKeepsBytesAfterThem)
     EXPECT_FALSE(m_link.LfSeen);
     ASSERT_TRUE(WriteAll(m_peerFd, "\nX"));
     ASSERT_TRUE(PollUntilLine());
-    EXPECT_EQ(m_link.LineText, "1.23456E-03,INX");
+    // The line is the reply alone; what followed it is another line, which nobody asked for.
+    EXPECT_EQ(m_link.LineText, "1.23456E-03,IN");
 
     // SendCommand starts a new line.
     SendAndExpect(":FETC?");
+    EXPECT_EQ(m_link.Unasked, 1U); // noted with the line, or when the send threw it away
     EXPECT_FALSE(m_link.CrSeen);
     EXPECT_FALSE(m_link.LfSeen);
     EXPECT_EQ(m_link.LineText, "");

@@ -217,6 +217,14 @@ TEST(SimReplay, ARecordedSessionReplaysWithTheSameAnswers)
     ASSERT_TRUE(client.Send("*IDN?"));
     EXPECT_FALSE(client.ReadLine(200).has_value());
     EXPECT_EQ(notices.Taken(), std::vector<std::string> { "replay: no recorded answer for \"*IDN?\"" });
+    // Each client that connects is served the whole recording again.
+    client.Close();
+    for (int again = 0; again < 2; ++again) {
+        CSimClient next;
+        ASSERT_TRUE(next.ConnectTcp(replay.TcpPort()));
+        EXPECT_EQ(RunScript(next), recorded) << "client " << again + 2;
+    }
+    EXPECT_EQ(notices.Taken().size(), 1U); // no request of theirs went unanswered
     std::remove(path.c_str());
 }
 

@@ -54,6 +54,19 @@ const SExchange kSession[] {
     { ":SYSTem:ERRor?", "-109,\"Missing parameter\"" },
     { ":SYSTem:ERRor?", "-108,\"Parameter not allowed\"" },
     { ":SYSTem:ERRor?", kNoError },
+    // The mandatory commands of IEEE 488.2 and SCPI; the common commands without parameters refuse
+    // one, and a range cannot be negative.
+    { "*WAI", nullptr },
+    { ":SYSTem:VERSion?", "1999.0" },
+    { "*RST 1", nullptr },
+    { "*CLS ALL", nullptr },
+    { "*IDN? 1", nullptr },
+    { "*WAI 5", nullptr },
+    { ":SYSTem:ERRor:COUNt?", "4" },
+    { ":SYSTem:ERRor?", "-108,\"Parameter not allowed\"", 4 },
+    { ":RES:RANG -5", nullptr },
+    { ":SYSTem:ERRor?", kOutOfRange },
+    { "RESistance:RANGe?", "100.0E+6" },
     // Enable masks summarise the registers into the status byte; *CLS clears all but the masks.
     { "*ESE 36", nullptr },
     { "*ESE?", "36" },
