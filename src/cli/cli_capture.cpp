@@ -193,6 +193,13 @@ public:
 
     void ReconnectEnded() override { Reconnecting = false; } // the run ended with the link still gone
 
+    // A reply long in coming: what is waited for, so that a script's log never goes silent.
+    void ShowWaiting(const std::string& text) override
+    {
+        if (!text.empty())
+            std::cerr << text << std::endl;
+    }
+
     void GapRecorded(double seconds) override
     {
         *Echo << "#-  LINK LOST" << std::endl;

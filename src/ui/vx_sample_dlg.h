@@ -106,6 +106,7 @@ public:
     void RowRecorded(int number, const StepArrays& steps, int stepCount, const std::string& total,
         const std::string& temperature) override;
     void ShowReconnecting(const std::string& text) override;
+    void ShowWaiting(const std::string& text) override;
     void GapRecorded(double seconds) override;
 
     void ShowModel(int32_t code);

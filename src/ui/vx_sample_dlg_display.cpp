@@ -80,6 +80,12 @@ void CVxSampleDlg::ShowReconnecting(const std::string& text)
     ShowRunStatus();
 }
 
+void CVxSampleDlg::ShowWaiting(const std::string& text)
+{
+    m_runStatus.SetWaiting(text);
+    ShowRunStatus();
+}
+
 void CVxSampleDlg::ShowModel(int32_t code)
 {
     static_cast<QLabel*>(Control(1169))->setText(UiText("Model:") + QString::fromStdString(ModelNameOfCode(code)));

@@ -38,7 +38,9 @@ std::string CRunStatus::StateText() const
 {
     switch (m_phase) {
     case EPhase::Measuring:
-        return m_reconnecting.empty() ? "Measuring" : m_reconnecting;
+        if (!m_reconnecting.empty())
+            return m_reconnecting;
+        return m_waiting.empty() ? "Measuring" : m_waiting;
     case EPhase::Stopping:
         return "Stopping";
     case EPhase::Idle:

@@ -19,6 +19,8 @@ public:
     void Stopping();
     // While a lost link is tried again, the state is this text ("": the link is back).
     void SetReconnecting(std::string text) { m_reconnecting = std::move(text); }
+    // While a reply is long in coming, the state says what is waited for ("": it came).
+    void SetWaiting(std::string text) { m_waiting = std::move(text); }
     void Stopped(int64_t nowMs);
 
     [[nodiscard]] EPhase Phase() const { return m_phase; }
@@ -38,6 +40,7 @@ private:
     int64_t m_readings = 0;
     bool m_started = false;
     std::string m_reconnecting;
+    std::string m_waiting;
 };
 
 // The connection as the status bar names it: the interface and its port or address, the model

@@ -39,6 +39,14 @@ TEST(RunStatus, FiguresOfARun)
     status.Row(2000, 42);
     EXPECT_EQ(status.RowsText(), "Rows: 2 / 3");
     EXPECT_EQ(status.RateText(3000), "42.0 readings/s");
+    // A reply long in coming is said while it is waited for; a lost link is said before it.
+    status.SetWaiting("Waiting for the reply to :READ? (up to 7 s)");
+    EXPECT_EQ(status.StateText(), "Waiting for the reply to :READ? (up to 7 s)");
+    status.SetReconnecting("Link lost: trying again");
+    EXPECT_EQ(status.StateText(), "Link lost: trying again");
+    status.SetReconnecting("");
+    status.SetWaiting("");
+    EXPECT_EQ(status.StateText(), "Measuring");
     EXPECT_EQ(status.ElapsedText(1000 + 3'725'000), "01:02:05");
     status.Stopping();
     EXPECT_EQ(status.StateText(), "Stopping");
