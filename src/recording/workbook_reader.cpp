@@ -279,7 +279,8 @@ void CWorkbookReader::ReadStrings()
     if (strings.Exceeded) {
         std::vector<std::string>().swap(m_strings);
         m_stringsRefused = true;
-        m_problem = FormatC("shared strings of more than %zu MiB", m_stringLimit >> 20);
+        m_problem
+            = FormatC("shared strings of more than %llu MiB", static_cast<unsigned long long>(m_stringLimit >> 20));
     }
 }
 
