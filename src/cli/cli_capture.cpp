@@ -2,13 +2,16 @@
 // Rows are printed as they are recorded; Ctrl-C stops cleanly with a complete file. A summary per
 // channel ends the run, from the same texts the recorder wrote.
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
+#ifndef _WIN32
 #include <poll.h>
+#endif
 #include <string_view>
 #include <thread>
 #include <unistd.h>
@@ -117,8 +120,13 @@ public:
 // Whether standard output is a pipe whose reader has gone.
 bool OutputReaderGone()
 {
+#ifdef _WIN32
+    // The C runtime maps a write to a pipe whose reader has gone to EPIPE.
+    return errno == EPIPE;
+#else
     pollfd output { STDOUT_FILENO, POLLOUT, 0 };
     return ::poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0;
+#endif
 }
 
 // The operator's prompt, except that a capture streaming its rows on standard output ends

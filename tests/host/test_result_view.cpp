@@ -273,7 +273,7 @@ TEST(ResultView, TimesWithoutDatesGoOnPastMidnightOneDayOnce)
         CTempFolder folder;
         std::string text = "Number,Time,MeasValue,\r\n";
         for (size_t i = 0; i < c.Times.size(); ++i)
-            text += FormatC("%zu,\"%s\",1.0E+00\r\n", i + 1, c.Times[i]);
+            text += FormatC("%d,\"%s\",1.0E+00\r\n", static_cast<int>(i + 1), c.Times[i]);
         std::ofstream(folder / "t.csv", std::ios::binary) << text;
         std::vector<double> seconds;
         CResultReader reader;
