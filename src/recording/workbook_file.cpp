@@ -350,6 +350,11 @@ void ExcelAutomation::Discard()
 
 bool ExcelAutomation::PutInPlace()
 {
+#ifdef _WIN32
+    // Windows replaces no file that is open, and the lock on the target's own name holds it open;
+    // the partial file's lock still keeps every other capture away until the workbook is in place.
+    m_targetLock.Release();
+#endif
     struct stat info { };
     if (::stat(m_target.c_str(), &info) != 0 || info.st_nlink < 2)
         return RenameOver(m_partial, m_target);

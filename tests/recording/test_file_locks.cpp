@@ -127,7 +127,10 @@ TEST(FileLocks, AWorkbookIsOneFileWhateverNameOrKindOfCaptureReachesIt)
             CSaveExcelNorm earlier(config, prompt, book);
             ASSERT_TRUE(OpenAndRecord(earlier, book, true) && earlier.Finish());
         }
-        std::filesystem::create_symlink(book, folder / "soft.xlsx");
+        std::error_code linkError;
+        std::filesystem::create_symlink(book, folder / "soft.xlsx", linkError);
+        if (linkError)
+            GTEST_SKIP() << "no symbolic links here: " << linkError.message();
         std::filesystem::create_hard_link(book, folder / "hard.xlsx");
         const Kind& firstKind = kKinds[c.First];
         const Kind& secondKind = kKinds[c.Second];
