@@ -96,6 +96,11 @@ bool CMenuBarKeys::MenuKey(QMenu& menu, int key)
 {
     if (!m_walking || (menu.activeAction() != nullptr && menu.activeAction()->menu() != nullptr))
         return false; // a submenu's own arrows
+    return WalkKey(key);
+}
+
+bool CMenuBarKeys::WalkKey(int key)
+{
     switch (key) {
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -128,23 +133,15 @@ bool CMenuBarKeys::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::KeyPress)
         return false;
-    switch (static_cast<QKeyEvent*>(event)->key()) {
-    case Qt::Key_Left:
-        Move(-1);
-        return true;
-    case Qt::Key_Right:
-        Move(1);
-        return true;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
     case Qt::Key_Down:
         Run(m_bar.activeAction());
         return true;
-    case Qt::Key_Escape:
-        Leave();
-        return true;
     default:
-        return false;
+        return WalkKey(key); // the same arrows and Escape as inside an open menu
     }
 }

@@ -33,6 +33,8 @@ private:
     void WatchMenus();
     // A key for an entry's open menu; true when the walk took it.
     bool MenuKey(QMenu& menu, int key);
+    // Left, Right and Escape: the same on the bar and inside an open menu of the walk.
+    bool WalkKey(int key);
 
     QMenuBar& m_bar;
     QPointer<QWidget> m_before; // where the keyboard was before F10
