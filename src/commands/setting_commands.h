@@ -4,6 +4,7 @@
 // table with a row per command and one class template per pattern. The commands with several
 // values are in front_value_commands.h.
 
+#include <array>
 #include <cstdint>
 
 #include "base/numeric_locale.h"
@@ -18,6 +19,10 @@ struct SSwitchRow {
     const char* Header;
     const char* AdvancedOvcHeader;
     FieldOfRecord Field;
+    // Switches the instrument refuses to have on together with this one, turned off before this one
+    // is turned on: a valid record has them off then, and the list sends them only later, so the
+    // instrument would otherwise refuse this one and keep its old state.
+    std::array<const char*, 2> OffBeforeOn {};
 };
 
 // Pattern 2: a setting sent as one of `Count` vocabulary texts from `First`; OffsetOf maps the
@@ -43,7 +48,15 @@ struct SRangeRow {
 template <const SSwitchRow& Row> class CCommunicateSwitch final : public CCommunicateVx {
 public:
     using CCommunicateVx::CCommunicateVx;
-    [[nodiscard]] bool SendSetting() override { return SendSwitch(Header(), Row.Field(*m_settings)); }
+    [[nodiscard]] bool SendSetting() override
+    {
+        const int32_t value = Row.Field(*m_settings);
+        for (const char* other : Row.OffBeforeOn) {
+            if (value != 0 && other != nullptr && !SendSwitch(other, 0))
+                return false;
+        }
+        return SendSwitch(Header(), value);
+    }
     [[nodiscard]] bool ReadSetting() override { return ReadSwitch(Header(), Row.Field(*m_settings)); }
 
 private:
@@ -122,7 +135,8 @@ inline constexpr int FlagOffset(int32_t value)
 
 // clang-format off
 inline constexpr SSwitchRow kAutoRange { "RESistance:RANGe:AUTO", nullptr,
-    [](MeasSetData& d) -> int32_t& { return d.Front.Cond.AutoRange; } };
+    [](MeasSetData& d) -> int32_t& { return d.Front.Cond.AutoRange; },
+    { ":CALCulate:LIMit:STATe", ":CALCulate:BIN:STATe" } };
 inline constexpr SSwitchRow kOvc { "RESistance:OVC", "RESistance:AOVC",
     [](MeasSetData& d) -> int32_t& { return d.Front.Cond.Ovc; } };
 inline constexpr SSwitchRow k100MPrec { "RESistance:PRECision", nullptr,

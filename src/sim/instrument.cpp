@@ -143,6 +143,20 @@ void CInstrument::ApplyMuxPreset()
         m_mux.SetChannelLimits(channel, limits.first, limits.second, PresetRange(channel, limits.second)); // skips 0
 }
 
+ESimError CInstrument::SetWithoutConflict(int index, const SimCommand& command)
+{
+    // The comparator judges against a fixed range: the instrument refuses to turn either on while
+    // the other is, and keeps what it had.
+    const bool autoRange = m_settings.Flag(SimHeader::kAutoRange);
+    const bool comparator = m_settings.Flag(SimHeader::kLimitState);
+    const ESimError error = m_settings.Set(index, command);
+    if (error != ESimError::None || !m_settings.Flag(SimHeader::kAutoRange) || !m_settings.Flag(SimHeader::kLimitState))
+        return error;
+    m_settings.SetField(SimHeader::kAutoRange, autoRange ? "ON" : "OFF");
+    m_settings.SetField(SimHeader::kLimitState, comparator ? "ON" : "OFF");
+    return ESimError::SettingsConflict;
+}
+
 int CInstrument::PresetRange(int channel, double upperOhms) const
 {
     const auto resistance = m_options.ChannelResistance.find(channel);
@@ -252,7 +266,7 @@ SimResponse CInstrument::ExecuteLocked(const SimCommand& command)
         return Reject(ESimError::UndefinedHeader); // no reply, as on the instrument; the queue says why
     if (!command.Query) {
         // A malformed setting is ignored like the instrument ignores it: no reply either way.
-        m_status.Push(m_settings.Set(index, command));
+        m_status.Push(SetWithoutConflict(index, command));
         return {};
     }
     std::string answer;

@@ -64,6 +64,7 @@ private:
     [[nodiscard]] SimResponse Answer(std::string text) const;
     // Queues the error and gives no reply: what the instrument does about a command it cannot take.
     [[nodiscard]] SimResponse Reject(ESimError error);
+    [[nodiscard]] ESimError SetWithoutConflict(int index, const SimCommand& command);
     void ResetState();
     void ApplyPowerOnPreset();
     void ApplyMuxPreset();

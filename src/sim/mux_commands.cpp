@@ -69,7 +69,9 @@ SimResponse CInstrument::GetPanelVariables(const SimCommand& command)
 
 SimResponse CInstrument::SetChannelVariables(const SimCommand& command)
 {
-    return m_mux.SetChannel(command.Arguments) ? SimResponse {} : Reject(ESimError::IllegalParameterValue);
+    if (const ESimError error = m_mux.SetChannel(command.Arguments); error != ESimError::None)
+        return Reject(error);
+    return {};
 }
 
 SimResponse CInstrument::GetChannelVariables(const SimCommand& command)

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kTerminalsPerUnit = 10; // 4-wire numbering, the default method
 constexpr size_t kUnitTextPosition = 34;
+constexpr size_t kAutoRangePosition = 5;
+constexpr size_t kComparatorPosition = 15;
 
 bool ParseInteger(const std::string& text, int64_t& value)
 {
@@ -135,11 +137,11 @@ std::string CMuxState::PanelText() const
     return JoinNumbers({ m_panel.begin(), m_panel.end() });
 }
 
-bool CMuxState::SetChannel(const std::vector<std::string>& arguments)
+ESimError CMuxState::SetChannel(const std::vector<std::string>& arguments)
 {
     const int channel = ChannelOfArguments(arguments);
     if (channel == 0 || arguments.size() != static_cast<size_t>(m_model.ChannelFields) + 2)
-        return false;
+        return ESimError::IllegalParameterValue;
     std::vector<std::string> fields;
     for (size_t position = 1; position <= static_cast<size_t>(m_model.ChannelFields); ++position) {
         const std::string& argument = arguments[position + 1];
@@ -149,11 +151,14 @@ bool CMuxState::SetChannel(const std::vector<std::string>& arguments)
         }
         int64_t value = 0;
         if (!ParseInteger(argument, value))
-            return false;
+            return ESimError::IllegalParameterValue;
         fields.push_back(FormatC("%lld", static_cast<long long>(value)));
     }
+    // The comparator judges against a fixed range, so the instrument refuses both on together.
+    if (fields[kAutoRangePosition - 1] != "0" && fields[kComparatorPosition - 1] != "0")
+        return ESimError::SettingsConflict;
     m_channels[static_cast<size_t>(channel - 1)] = std::move(fields);
-    return true;
+    return ESimError::None;
 }
 
 std::string CMuxState::ChannelText(int channel) const
@@ -299,9 +304,9 @@ void CMuxState::SetChannelLimits(int channel, double lowerOhms, double upperOhms
 {
     if (!ValidChannel(channel))
         return;
-    SetChannelField(channel, 5, 0); // automatic ranging off
+    SetChannelField(channel, kAutoRangePosition, 0);
     SetChannelField(channel, 22, range);
-    SetChannelField(channel, 15, 1); // comparator on
+    SetChannelField(channel, kComparatorPosition, 1);
     SetChannelField(channel, 16, 0); // absolute limits
     const auto upper = static_cast<int64_t>(upperOhms * 1e9);
     const auto lower = static_cast<int64_t>(lowerOhms * 1e9);

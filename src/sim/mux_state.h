@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/model_table.h"
+#include "sim/status_model.h"
 
 constexpr int kSimChannels = 42;
 constexpr int kPanelFields = 82;
@@ -45,7 +46,9 @@ public:
     // Lists in the wire form: "0," then the values; false (nothing changed) when the form is wrong.
     [[nodiscard]] bool SetPanel(const std::vector<std::string>& arguments);
     [[nodiscard]] std::string PanelText() const;
-    [[nodiscard]] bool SetChannel(const std::vector<std::string>& arguments);
+    // IllegalParameterValue for a list of the wrong form, SettingsConflict for automatic ranging
+    // with the comparator on; the channel keeps its record then.
+    [[nodiscard]] ESimError SetChannel(const std::vector<std::string>& arguments);
     [[nodiscard]] std::string ChannelText(int channel) const;
     [[nodiscard]] bool SetAdjust(const std::vector<std::string>& arguments);
     [[nodiscard]] std::string AdjustText(int channel) const;

@@ -15,6 +15,8 @@ const char* ErrorMessage(ESimError error)
         return "Missing parameter";
     case ESimError::UndefinedHeader:
         return "Undefined header";
+    case ESimError::SettingsConflict:
+        return "Settings conflict";
     case ESimError::DataOutOfRange:
         return "Data out of range";
     case ESimError::IllegalParameterValue:

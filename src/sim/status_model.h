@@ -10,6 +10,7 @@ enum class ESimError : int {
     ParameterNotAllowed = -108,
     MissingParameter = -109,
     UndefinedHeader = -113,
+    SettingsConflict = -221,
     DataOutOfRange = -222,
     IllegalParameterValue = -224,
     QueueOverflow = -350,

@@ -20,23 +20,11 @@ namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001;
 
-// The simulated meter starts with its comparator on and limits around its reading, so a first
-// capture shows judgements (its noise crosses the upper limit now and then).
-constexpr const char* kSimulatedComparator[] = { ":CALCulate:LIMit:STATe ON", ":CALCulate:LIMit:MODE ABS",
-    ":CALCulate:LIMit:UPPer 1.23456E-3", ":CALCulate:LIMit:LOWer 1.2E-3" };
-
-void PrepareSimulatedMeter(uint16_t port)
-{
-    CInstrumentLink panel; // the meter's own front panel, as it were
-    panel.Interface = InterfaceKind::Lan;
-    panel.IpAddress = kLoopback;
-    panel.TcpPort = port;
-    if (panel.Open()) {
-        for (const char* line : kSimulatedComparator)
-            (void)panel.SendCommand(line); // a refused line only leaves the comparator off
-    }
-    panel.Close();
-}
+// The simulated meter starts with its comparator on (at a fixed range, which the comparator needs)
+// and limits around its reading, so a first capture shows judgements (its noise crosses the upper
+// limit now and then).
+constexpr double kSimulatedLower = 1.2e-3;
+constexpr double kSimulatedUpper = 1.23456e-3;
 
 // A translation "vx6207app_<language>.qm" beside the executable (a build) or in the installed data
 // folder; none found leaves the English texts.
@@ -86,12 +74,12 @@ int CVxSampleApp::Run(int argc, char** argv)
         SimOptions simOptions;
         simOptions.Model = SimulatedModelName(commandLine, configured.ModelCode);
         simOptions.FrontCable = false;
+        simOptions.ChannelLimits[0] = { kSimulatedLower, kSimulatedUpper };
         simulator = std::make_unique<CSimulator>(simOptions);
         if (!simulator->StartTcp(0)) {
             std::cerr << "Cannot start the simulator.\n";
             return 1;
         }
-        PrepareSimulatedMeter(simulator->TcpPort());
         link.Interface = InterfaceKind::Lan;
         link.IpAddress = kLoopback;
         link.TcpPort = simulator->TcpPort();

@@ -66,7 +66,7 @@ void SetChannelComparator(CSimClient& client, int channel, int64_t upperNano, in
     const auto low = [](int64_t v) { return static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(v))); };
     const auto high = [](int64_t v) { return static_cast<int64_t>(static_cast<int32_t>(v >> 32)); };
     EditChannel(client, channel,
-        { { 15, 1 }, { 16, 0 }, { 26, passCode }, { 39, low(upperNano) }, { 40, high(upperNano) },
+        { { 5, 0 }, { 15, 1 }, { 16, 0 }, { 26, passCode }, { 39, low(upperNano) }, { 40, high(upperNano) },
             { 41, low(lowerNano) }, { 42, high(lowerNano) } });
 }
 
@@ -122,8 +122,8 @@ TEST(SimFront, ReadingsAreWrittenLikeTheInstrumentAndJudgedByTheStoredLimits)
     EXPECT_NEAR(Number(value), 1.23456e-3, 1e-7);
     EXPECT_EQ(Split(sim.Client.Query(":FETCh? LIMit")).at(1), "OFF");
 
-    for (const char* line :
-        { ":CALCulate:LIMit:STATe 1", ":CALCulate:LIMit:UPPer 1.500000e+00", ":CALCulate:LIMit:LOWer 5.000000e-01" })
+    for (const char* line : { ":RESistance:RANGe:AUTO OFF", ":CALCulate:LIMit:STATe 1",
+             ":CALCulate:LIMit:UPPer 1.500000e+00", ":CALCulate:LIMit:LOWer 5.000000e-01" })
         ASSERT_TRUE(sim.Client.Send(line));
     for (const auto& [ohms, judgement] : { std::pair { 2.0, "HI" }, { 1.0, "IN" }, { 0.25, "LO" } }) {
         sim.Sim.SetChannelResistance(0, ohms);
@@ -153,6 +153,7 @@ TEST(SimFront, OverRangeReadingsAnswerTheOverRangeText)
     SSimOverTcp sim(options);
     ASSERT_TRUE(sim.Started);
     EXPECT_EQ(sim.Client.Query(":FETCh?"), kOverRangeText);
+    ASSERT_TRUE(sim.Client.Send(":RESistance:RANGe:AUTO OFF"));
     ASSERT_TRUE(sim.Client.Send(":CALCulate:LIMit:STATe 1"));
     EXPECT_EQ(sim.Client.Query(":READ? LIMit"), std::string(kOverRangeText) + ",HI");
     SetPanel(sim.Client, 0x3, false, false);

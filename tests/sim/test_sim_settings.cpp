@@ -1,5 +1,7 @@
 // Every setting is stored and read back in its documented form; the MUX lists keep their shapes.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -157,7 +159,7 @@ TEST(SimMuxLists, WrittenListsAreReadBackAndWrongShapesIgnored)
     ASSERT_TRUE(sim.Started);
     std::string channel;
     for (int i = 1; i <= 42; ++i)
-        channel += (i == 1 ? "" : ",") + (i == 34 ? std::string("\"Ab\"") : std::to_string(i));
+        channel += (i == 1 ? "" : ",") + (i == 34 ? std::string("\"Ab\"") : std::to_string(i == 5 ? 0 : i));
     ASSERT_TRUE(sim.Client.Send(":MUX:CH:VAR:SET 0,7," + channel));
     ASSERT_TRUE(sim.Client.Send("*OPC"));
     EXPECT_EQ(sim.Client.Query(":MUX:CH:VAR:GET?  0,7"), channel);
@@ -169,6 +171,39 @@ TEST(SimMuxLists, WrittenListsAreReadBackAndWrongShapesIgnored)
     ASSERT_TRUE(sim.Client.Send(":MUX:ADJust:VAR:SET 0,12," + adjust));
     // Bit 1 is cleared: its value is the missing value.
     EXPECT_EQ(sim.Client.Query(":MUX:ADJust:VAR:GET? 0,12"), "5,100,2147483647,-300," + Repeat("2147483647", 7));
+}
+
+// The comparator judges against a fixed range: either order of turning both on is refused with a
+// settings conflict, and the instrument keeps what it had, on the front and in a MUX channel's list.
+TEST(SimSettings, ComparatorAndAutomaticRangingAreRefusedTogether)
+{
+    struct Case {
+        std::vector<std::string> Before;
+        std::string Line;
+        std::string Query;
+        std::string Kept;
+    };
+    std::string bothOn;
+    for (int i = 1; i <= 42; ++i)
+        bothOn += std::string(i == 1 ? "" : ",") + (i == 34 ? "\"\"" : (i == 5 || i == 15) ? "1" : "0");
+    const Case cases[] = {
+        { {}, ":CALCulate:LIMit:STATe 1", ":CALCulate:LIMit:STATe?", "OFF" },
+        { { "RES:RANG:AUTO OFF", ":CALC:LIM:STAT ON" }, "RESistance:RANGe:AUTO 1", "RESistance:RANGe:AUTO?", "OFF" },
+        { { "RES:RANG:AUTO OFF", ":CALC:LIM:STAT ON" }, "RESistance:RANGe:AUTO 1", ":CALCulate:LIMit:STATe?", "ON" },
+        { {}, ":MUX:CH:VAR:SET 0,9," + bothOn, ":MUX:CH:VAR:GET?  0,9", "" },
+    };
+    for (const Case& c : cases) {
+        SSimOverTcp sim(ModelOptions("VX6207-02"));
+        ASSERT_TRUE(sim.Started);
+        const std::string before = sim.Client.Query(c.Query);
+        for (const std::string& line : c.Before)
+            ASSERT_TRUE(sim.Client.Send(line));
+        const std::string kept = c.Kept.empty() ? before : c.Kept;
+        ASSERT_TRUE(sim.Client.Send(c.Line));
+        EXPECT_EQ(sim.Client.Query(c.Query), kept) << c.Line;
+        EXPECT_EQ(sim.Client.Query(":SYSTem:ERRor?"), "-221,\"Settings conflict\"") << c.Line;
+        EXPECT_EQ(sim.Client.Query(":SYSTem:ERRor?"), "0,\"No error\"") << c.Line;
+    }
 }
 
 TEST(SimMuxLists, PanelListDrivesChannelStateScanModeAndFailStop)

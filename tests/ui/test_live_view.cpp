@@ -118,8 +118,8 @@ void TestLiveView::aFrontTrendShowsItsLimitsAndTheViewCanBeHidden()
     SetLimits(rig.Data.Front.Cond, 0.95, 1.05);
     // The instrument judges with the same window, as after the conditions were sent.
     QVERIFY(rig.Link.Open());
-    for (const char* line :
-        { ":CALCulate:LIMit:STATe ON", ":CALCulate:LIMit:UPPer 1.05", ":CALCulate:LIMit:LOWer 0.95" })
+    for (const char* line : { ":RESistance:RANGe:AUTO OFF", ":CALCulate:LIMit:STATe ON", ":CALCulate:LIMit:UPPer 1.05",
+             ":CALCulate:LIMit:LOWer 0.95" })
         QVERIFY(rig.Link.SendCommand(line));
     rig.Link.Close();
     CLiveView& view = rig.Window->LiveView();
@@ -234,8 +234,8 @@ void TestLiveView::aLiveRunDrawsTheLimitsReadAtStartAndBreaksAtAnOutage()
     CWindowRig rig(options);
     // The instrument judges with its own window; the window's conditions know of no limits.
     QVERIFY(rig.Link.Open());
-    for (const char* line :
-        { ":CALCulate:LIMit:STATe ON", ":CALCulate:LIMit:UPPer 1.05", ":CALCulate:LIMit:LOWer 0.95" })
+    for (const char* line : { ":RESistance:RANGe:AUTO OFF", ":CALCulate:LIMit:STATe ON", ":CALCulate:LIMit:UPPer 1.05",
+             ":CALCulate:LIMit:LOWer 0.95" })
         QVERIFY(rig.Link.SendCommand(line));
     rig.Link.Close();
     QCOMPARE(rig.Data.Front.Cond.CompOn, 0);
