@@ -61,7 +61,7 @@ int Report(const MeasSetData& left, const MeasSetData& right, const std::string&
     MeasSetData identity;
     if (!transfer.CheckConnection(identity)) {
         link.Close(); // a connect that failed half-way may have left the link open
-        prompt.ShowMessage(kFailedToLoadSettings);
+        prompt.ShowMessage(WithProblem(kFailedToLoadSettings, transfer.Problem()));
         return false;
     }
     if (!LoadForDiff(file, path, identity.ModelCode))
@@ -74,7 +74,7 @@ int Report(const MeasSetData& left, const MeasSetData& right, const std::string&
     }
     std::cerr << "Reading the settings of the " << ModelNameOfCode(identity.ModelCode) << "...\n";
     if (!transfer.ReadAll(instrument)) {
-        prompt.ShowMessage(kFailedToLoadSettings);
+        prompt.ShowMessage(WithProblem(kFailedToLoadSettings, transfer.Problem()));
         return false;
     }
     return true;

@@ -37,7 +37,7 @@ int RunReadSettings(ReadOptions& options)
         if (!transfer.CheckModel(manager.Data, model))
             return kExitFailure;
         if (!transfer.ReadAll(manager.Data)) {
-            prompt.ShowMessage(kFailedToLoadSettings);
+            prompt.ShowMessage(WithProblem(kFailedToLoadSettings, transfer.Problem()));
             return kExitFailure;
         }
     }

@@ -76,7 +76,7 @@ int RunZeroAdjust(ZeroOptions& options)
             return kExitFailure;
         record = manager.Data;
     } else if (!transfer.ReadAll(record)) {
-        prompt.ShowMessage(kFailedToLoadSettings);
+        prompt.ShowMessage(WithProblem(kFailedToLoadSettings, transfer.Problem()));
         return kExitFailure;
     }
     CZeroAdjustRun run(prompt, link);

@@ -116,6 +116,8 @@ bool CCommunicateMeasData::RunNumber(int number, EOperation operation)
         return false;
     const bool ok = operation == EOperation::Send ? m_current->SendSetting() : m_current->ReadSetting();
     m_current.reset();
+    if (!ok)
+        m_link.NoteReplyNotUnderstood(); // a reply that came but did not fit is named too
     return ok;
 }
 
@@ -132,8 +134,11 @@ bool CCommunicateMeasData::CheckConnection(MeasSetData& record)
 {
     *m_working = record;
     m_working->ModelCode = 0;
-    if (!Run(kConnectionCheck, EOperation::Send))
+    m_problem.clear();
+    if (!Run(kConnectionCheck, EOperation::Send)) {
+        m_problem = m_link.ExchangeProblem();
         return false;
+    }
     record = *m_working;
     return true;
 }
@@ -155,7 +160,8 @@ bool CCommunicateMeasData::CheckModel(const MeasSetData& record, int32_t configu
 bool CCommunicateMeasData::WriteAll(MeasSetData record)
 {
     *m_working = std::move(record);
-    if (!ValidateMeasSetData(*m_working)) {
+    m_problem = SetDataProblem(*m_working);
+    if (!m_problem.empty()) {
         m_prompt.ShowMessage(kErrorsInSettings);
         return false;
     }
@@ -166,6 +172,7 @@ bool CCommunicateMeasData::WriteAll(MeasSetData record)
     else if (ok)
         ok = Run(FrontList(m_working->ModelCode), EOperation::Send);
     if (!ok) {
+        m_problem = m_link.ExchangeProblem();
         EndTransfer();
         return false;
     }
@@ -183,8 +190,14 @@ bool CCommunicateMeasData::ReadAll(MeasSetData& record, bool sendable)
         ok = Run(kMuxRead, EOperation::Read);
     else if (ok)
         ok = Run(FrontList(m_working->ModelCode), EOperation::Read);
+    m_problem = ok ? std::string() : m_link.ExchangeProblem();
     // What was read must be a record that can be sent back: the same check as before a write.
-    ok = ok && (!sendable || ValidateMeasSetData(*m_working));
+    if (ok && sendable) {
+        if (const std::string invalid = SetDataProblem(*m_working); !invalid.empty()) {
+            m_problem = "The instrument's conditions cannot be used: " + invalid + ".";
+            ok = false;
+        }
+    }
     if (!ok) {
         (void)Run(kAbort, EOperation::Send, true); // stops whatever the instrument was doing and closes the link
         EndTransfer();

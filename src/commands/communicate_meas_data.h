@@ -14,6 +14,12 @@ inline constexpr const char* kFailedToSendSettings = "Failed to send settings.";
 // Moves a whole MeasSetData between the application and the instrument by running fixed lists of
 // command numbers against its own working copy. Every sequence connects first and disconnects
 // last, so the link is closed between sequences. Destroying the object runs EndTransfer.
+// `message` followed, on a second line, by the problem that caused it when one is known.
+[[nodiscard]] inline std::string WithProblem(const std::string& message, const std::string& problem)
+{
+    return problem.empty() ? message : message + "\n" + problem;
+}
+
 class CCommunicateMeasData {
 public:
     explicit CCommunicateMeasData(IUserPrompt& prompt, CInstrumentLink& link = InstrumentLink());
@@ -34,6 +40,10 @@ public:
     // record that could be sent back, unless `sendable` is false: a record of what the instrument
     // holds keeps a state its own panel allowed (a comparator under auto range) as it is.
     [[nodiscard]] bool ReadAll(MeasSetData& record, bool sendable = true);
+    // Why the last CheckConnection, WriteAll or ReadAll failed, as a line for the operator under
+    // the failure's own message: the request that got no usable reply, or the item of a record
+    // read that fails validation. Empty when the cause is not known.
+    [[nodiscard]] const std::string& Problem() const { return m_problem; }
     // ":MUX:VAR:SET:END" when the link is still open, then disconnect.
     void EndTransfer();
 
@@ -70,4 +80,5 @@ private:
     std::unique_ptr<MeasSetData> m_working; // large: kept off the caller's stack
     std::unique_ptr<CCommunicateVx> m_current;
     ProgressFn m_progress;
+    std::string m_problem;
 };

@@ -9,6 +9,7 @@
 
 #include "base/file_io.h"
 #include "base/numeric_locale.h"
+#include "commands/communicate_meas_data.h" // WithProblem
 #include "commands/meas_commands.h"
 #include "host/setup_snapshot.h"
 #include "host/zero_adjust_run.h" // kFailedToLoadSettings
@@ -91,7 +92,7 @@ ConnectCheck CMeasController::CheckConnection()
         bool scanOff = false;
         bool scanAuto = false;
         if (!ReadMuxMode(front, scanOff, scanAuto)) {
-            m_statusText = "Communication error.";
+            m_statusText = WithProblem("Communication error.", m_link.ExchangeProblem());
             return ConnectCheck::WrongModel;
         }
         m_data.MuxOn = front ? 0 : 1;
@@ -159,8 +160,10 @@ bool CMeasController::PrepareMux(CMeasThreadConfig& config)
 {
     bool front = false;
     std::vector<uint32_t>& channels = config.Channels;
-    if (!ReadMuxState(front, channels, config.FailStop))
+    if (!ReadMuxState(front, channels, config.FailStop)) {
+        m_startProblem = m_link.ExchangeProblem();
         return false;
+    }
     if (front) {
         m_prompt.ShowMessage("Disconnect cable from front terminal and start measurement.");
         return false;
@@ -278,7 +281,7 @@ bool CMeasController::SaveSetup(const MeasSetData& before)
     case SnapshotResult::Saved:
         return true;
     case SnapshotResult::ReadFailed:
-        m_prompt.ShowMessage(kFailedToLoadSettings);
+        m_prompt.ShowMessage(WithProblem(kFailedToLoadSettings, problem));
         return false;
     case SnapshotResult::WriteFailed:
         break;
@@ -305,6 +308,7 @@ StartResult CMeasController::Start()
     }
     m_endedWithError = false;
     m_saveFailureTold = false;
+    m_startProblem.clear();
     KeptIn.clear();
     m_rowsRecorded = 0;
     m_discarded = 0;
@@ -364,7 +368,7 @@ StartResult CMeasController::Start()
         if (Stop())
             m_display.SetIdle(true, false);
         if (result == StartResult::Failed)
-            m_prompt.ShowMessage(kFailedToStart);
+            m_prompt.ShowMessage(WithProblem(kFailedToStart, m_startProblem));
     }
     ClearDisplay(-1);
     return result;

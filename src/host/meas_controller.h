@@ -157,6 +157,7 @@ private:
     std::string m_idn;
     std::string m_model;
     std::string m_statusText;
+    std::string m_startProblem; // why the start's exchanges failed, when they did
     std::string m_channelJudgeText = "---";
     std::string m_temperatureText;
     std::string m_totalText = "----";

@@ -124,6 +124,8 @@ SnapshotResult SaveSetupSnapshot(const std::string& resultPath, std::time_t star
             progress->ShowProgress(CapturingTextOf(base.ModelCode));
         CCommunicateMeasData transfer(prompt, link);
         read = transfer.ReadAll(file.Data, false); // the instrument's state as it is, sendable or not
+        if (!read)
+            problem = transfer.Problem();
         if (progress != nullptr)
             progress->CloseProgress();
     }

@@ -51,8 +51,8 @@ enum class SnapshotResult { Saved, ReadFailed, WriteFailed };
 // Reads the instrument's present conditions with the read-all sequence (what it does not report
 // is taken from `base`, whose ModelCode must be the instrument's), then writes both files. The
 // progress window, when given, shows the read. On failure neither file is left behind and the
-// caller tells the operator (kFailedToLoadSettings, or kFailedToSaveData with `problem`: the file
-// and the system's reason).
+// caller tells the operator (kFailedToLoadSettings with `problem`: the request that failed, when
+// known; or kFailedToSaveData with `problem`: the file and the system's reason).
 [[nodiscard]] SnapshotResult SaveSetupSnapshot(const std::string& resultPath, std::time_t start,
     const MeasSetData& base, const IniKeys& run, CInstrumentLink& link, IUserPrompt& prompt, IProgressWindow* progress,
     std::string& problem);

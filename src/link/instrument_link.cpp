@@ -65,6 +65,7 @@ bool CInstrumentLink::OpenChannel(const std::string& port, uint32_t baud, bool u
 {
     IsOpen = 0;
     OutOfStep = false;
+    NoteExchange({}, {}); // a new session owes nothing to the last one's exchanges
     LastFault = ConnectFault::NoPort;
     bool opened = false;
     if (Interface == InterfaceKind::Lan) {
@@ -107,8 +108,10 @@ void CInstrumentLink::ResetLine()
 
 bool CInstrumentLink::SendCommand(const std::string& text)
 {
-    if (!IsOpen)
+    if (!IsOpen) {
+        NoteExchange(text, "\"" + text + "\" could not be sent: the link is closed.");
         return false;
+    }
     ResetLine();
     // A late reply to an earlier command must not answer this one; one that is still there is noted,
     // as the replies read before it may have been shifted by it.
@@ -122,6 +125,9 @@ bool CInstrumentLink::SendCommand(const std::string& text)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         sent = m_channel.Send(line.data(), line.size(), written);
+        m_lastSent = text;
+        m_lastReply.clear();
+        m_exchangeProblem = sent ? std::string() : "\"" + text + "\" could not be sent: the link was lost.";
     }
     if (sent && LineSent)
         LineSent(); // outside the lock: the watcher may repaint a window
@@ -187,8 +193,11 @@ std::string CInstrumentLink::ReceiveReply(bool& timedOut, int timeoutMs)
         bool complete = false;
         if (CollectChunk(reply, complete, received)) {
             LastReplyBytes = received;
-            if (complete)
+            if (complete) {
+                m_lastReply = reply;
+                m_exchangeProblem.clear();
                 return reply;
+            }
             lastByte = NowMs();
             if (received > kMaxReplyBytes)
                 break;
@@ -202,7 +211,30 @@ std::string CInstrumentLink::ReceiveReply(bool& timedOut, int timeoutMs)
     }
     timedOut = true;
     OutOfStep = true;
+    m_exchangeProblem = LastReplyBytes > 0 ? "The reply to \"" + m_lastSent + "\" came without its line end."
+                                           : "No reply to \"" + m_lastSent + "\" came in time.";
     return {};
+}
+
+void CInstrumentLink::NoteExchange(const std::string& line, std::string problem)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lastSent = line;
+    m_lastReply.clear();
+    m_exchangeProblem = std::move(problem);
+}
+
+std::string CInstrumentLink::ExchangeProblem() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_exchangeProblem;
+}
+
+void CInstrumentLink::NoteReplyNotUnderstood()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_exchangeProblem.empty() && !m_lastSent.empty())
+        m_exchangeProblem = "The reply to \"" + m_lastSent + "\" was not understood: \"" + m_lastReply + "\".";
 }
 
 bool CInstrumentLink::PollLine()

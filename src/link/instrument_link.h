@@ -61,6 +61,13 @@ public:
     // which owns the link while it runs, instead of sleep-and-poll steps.
     [[nodiscard]] WaitResult WaitForInput(int timeoutMs) { return m_channel.WaitForInput(timeoutMs); }
 
+    // Why the last exchange failed, as a sentence for the operator: the line that could not be sent,
+    // or the request whose reply did not come. Empty after an exchange that succeeded.
+    [[nodiscard]] std::string ExchangeProblem() const;
+    // A reply came but its reader could not use it: the exchange's problem then names the request
+    // and the reply. Keeps a problem already noted.
+    void NoteReplyNotUnderstood();
+
     // Resets the line collector before a new measurement.
     void ResetLine();
 
@@ -120,8 +127,13 @@ private:
     [[nodiscard]] bool OpenChannel(const std::string& port, uint32_t baud, bool usePortTable);
     [[nodiscard]] bool CollectChunk(std::string& reply, bool& complete, size_t& received);
 
+    void NoteExchange(const std::string& line, std::string problem);
+
     CCommChannel m_channel;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
+    std::string m_lastSent;
+    std::string m_lastReply;
+    std::string m_exchangeProblem;
 };
 
 // The process-wide link, constructed on first use and kept to the end of the process.

@@ -29,13 +29,16 @@ void InitPins(std::array<MuxPinSet, kMuxChannels>& pins, int terminals)
     }
 }
 
-bool ValidBeeps(const std::array<BeepSetting, kBeepEvents>& beeps)
+// Each check gives why a value fails, as words for the operator, or nullptr when it passes.
+using Problem = const char*;
+
+Problem BeepProblem(const std::array<BeepSetting, kBeepEvents>& beeps)
 {
     for (const BeepSetting& beep : beeps) {
         if (!Within(beep.Tone, 0, 3) || !Within(beep.Count, 0, 5))
-            return false;
+            return "a beeper setting is out of range";
     }
-    return true;
+    return nullptr;
 }
 
 bool ValidComparator(int32_t mode, int64_t upper, int64_t lower)
@@ -46,27 +49,37 @@ bool ValidComparator(int32_t mode, int64_t upper, int64_t lower)
 }
 
 // The checks a front condition and a channel condition share: zero adjust, speed, averaging,
-// delay, comparator and the number fields.
-bool ValidConditionValues(int32_t modelCode, const MeasCondition& c)
+// delay and comparator.
+Problem ConditionValuesProblem(int32_t modelCode, const MeasCondition& c)
 {
     const int slots = ZeroAdjustRangeCount(modelCode);
     for (int i = 0; i < slots; ++i) {
         const auto index = static_cast<size_t>(i);
         if (!Within(c.ZeroAdjValue[index], -50000000, 50000000))
-            return false;
+            return "a zero-adjust value is out of range";
         if (HasLowPower(modelCode) && !Within(c.LpZeroAdjValue[index], -5000000, 5000000))
-            return false;
+            return "a low-power zero-adjust value is out of range";
     }
-    if (!Within(c.Speed, 0, 3) || !Within(c.AvgCount, 2, 100) || !Within<int32_t>(c.DelayTime, 0, 9999))
-        return false;
-    return ValidComparator(c.CompMode, c.CompUpper, c.CompLower);
+    if (!Within(c.Speed, 0, 3))
+        return "the speed is out of range";
+    if (!Within(c.AvgCount, 2, 100))
+        return "the averaging count is out of range";
+    if (!Within<int32_t>(c.DelayTime, 0, 9999))
+        return "the delay is out of range";
+    if (!ValidComparator(c.CompMode, c.CompUpper, c.CompLower))
+        return "the comparator limits are out of range";
+    return nullptr;
 }
 
-bool ValidNumbers(const MeasCondition& c)
+Problem NumbersProblem(const MeasCondition& c)
 {
-    return CheckTemperature(c.DtT1) && CheckR1(c.DtR1) && CheckK(c.DtK) && CheckTemperature(c.TcT0)
-        && Within(c.TcAlpha, -99999, 99999) && CheckScalingA(c.ScalingA) && CheckScalingB(c.ScalingB)
-        && Within(c.ScalingUnitKind, 0, 2);
+    if (!CheckTemperature(c.DtT1) || !CheckR1(c.DtR1) || !CheckK(c.DtK))
+        return "a Delta T value is out of range";
+    if (!CheckTemperature(c.TcT0) || !Within(c.TcAlpha, -99999, 99999))
+        return "a temperature correction value is out of range";
+    if (!CheckScalingA(c.ScalingA) || !CheckScalingB(c.ScalingB) || !Within(c.ScalingUnitKind, 0, 2))
+        return "a scaling value is out of range";
+    return nullptr;
 }
 
 bool ValidBinBit(const BinBitSet& bit)
@@ -79,22 +92,84 @@ bool ValidBinBit(const BinBitSet& bit)
         && bit.Upper >= bit.Lower;
 }
 
-bool ValidChannel(int32_t modelCode, const MuxPinSet& pin, const MeasCondition& c, bool twoWire)
+// The switches that exclude each other: the comparator judges against a fixed range, and ΔT
+// replaces the reading that the comparator, BIN, the statistics and the temperature correction use.
+Problem ExclusionProblem(const MeasCondition& c, bool binOn, bool statistics)
 {
-    if ((c.AutoRange && c.CompOn) || (c.DeltaTOn && c.TcOn) || (c.DeltaTOn && c.CompOn))
-        return false;
+    if (c.AutoRange && c.CompOn)
+        return "Auto-Range and Comparator are both on";
+    if (c.AutoRange && binOn)
+        return "Auto-Range and BIN are both on";
+    if (c.CompOn && c.DeltaTOn)
+        return "Comparator and Delta T are both on";
+    if (c.CompOn && binOn)
+        return "Comparator and BIN are both on";
+    if (c.DeltaTOn && c.TcOn)
+        return "Delta T and temperature correction are both on";
+    if (c.DeltaTOn && binOn)
+        return "Delta T and BIN are both on";
+    if (c.DeltaTOn && statistics)
+        return "Delta T and Statistics are both on";
+    return nullptr;
+}
+
+Problem ChannelProblem(int32_t modelCode, const MuxPinSet& pin, const MeasCondition& c, bool twoWire)
+{
+    if (const Problem problem = ExclusionProblem(c, false, false))
+        return problem;
     const int terminals = twoWire ? kTerminals2Wire : kTerminals4Wire;
     if (!Within(pin.Unit, 0, 1) || !Within(pin.TermA, 1, terminals) || !Within(pin.TermB, 1, terminals)
         || !Within(pin.Inst, 0, 1))
-        return false;
+        return "the pin assignment is out of range";
     const int lowest = twoWire ? LowestTwoWireRange(modelCode) : 0;
     if (!Within(c.Range, lowest, HighestRangeIndex(modelCode, c.HighAccuracy100M != 0)))
-        return false;
+        return "the range is not one of the model's ranges";
     if (HasLowPower(modelCode) && !Within(c.LoPowerRange, twoWire ? 1 : -1, 3))
-        return false;
-    if (!ValidConditionValues(modelCode, c) || !Within(c.PassCondition, 0, 5))
-        return false;
-    return ValidNumbers(c);
+        return "the low-power range is out of range";
+    if (const Problem problem = ConditionValuesProblem(modelCode, c))
+        return problem;
+    if (!Within(c.PassCondition, 0, 5))
+        return "the pass condition is out of range";
+    return NumbersProblem(c);
+}
+
+Problem FrontProblem(int32_t modelCode, const FrontSetData& front)
+{
+    const MeasCondition& c = front.Cond;
+    if (const Problem problem = ExclusionProblem(c, front.BinOn != 0, front.Statistics != 0))
+        return problem;
+    if (!Within(c.Range, 0, HighestRangeIndex(modelCode, c.HighAccuracy100M != 0)))
+        return "the range is not one of the model's ranges";
+    if (HasLowPower(modelCode) && !Within(c.LoPowerRange, -1, 3))
+        return "the low-power range is out of range";
+    if (const Problem problem = ConditionValuesProblem(modelCode, c))
+        return problem;
+    if (const Problem problem = NumbersProblem(c))
+        return problem;
+    if (const Problem problem = BeepProblem(front.Beep))
+        return problem;
+    for (const BinBitSet& bit : front.BinBit) {
+        if (!ValidBinBit(bit))
+            return "a BIN setting is out of range";
+    }
+    return nullptr;
+}
+
+// The first failing item of the MUX part, named by its place ("CH5 (4-wire)") and its reason.
+std::string MuxProblem(int32_t modelCode, const MeasSetData& data)
+{
+    if (!Within(data.MuxMeasMethod, 0, 1) || !Within(data.MuxScanMethod, 0, 1))
+        return "MUX: the measurement or scan method is out of range";
+    if (const Problem problem = BeepProblem(data.MuxBeep))
+        return std::string("MUX: ") + problem;
+    for (const int32_t method : { 0, 1 }) {
+        for (size_t i = 0; i < kMuxChannels; ++i) {
+            if (const Problem problem
+                = ChannelProblem(modelCode, data.Pins(method)[i], data.Channels(method)[i], method == 1))
+                return FormatC("CH%d (%s): %s", static_cast<int>(i + 1), method == 1 ? "2-wire" : "4-wire", problem);
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -140,40 +215,24 @@ void InitMeasSetData(MeasSetData& data, int32_t modelCode)
 
 bool ValidateFront(int32_t modelCode, const FrontSetData& front)
 {
-    const MeasCondition& c = front.Cond;
-    if ((c.AutoRange && c.CompOn) || (c.AutoRange && front.BinOn) || (c.CompOn && c.DeltaTOn)
-        || (c.CompOn && front.BinOn) || (c.DeltaTOn && c.TcOn) || (c.DeltaTOn && front.BinOn)
-        || (c.DeltaTOn && front.Statistics))
-        return false;
-    if (!Within(c.Range, 0, HighestRangeIndex(modelCode, c.HighAccuracy100M != 0)))
-        return false;
-    if (HasLowPower(modelCode) && !Within(c.LoPowerRange, -1, 3))
-        return false;
-    if (!ValidConditionValues(modelCode, c) || !ValidNumbers(c) || !ValidBeeps(front.Beep))
-        return false;
-    for (const BinBitSet& bit : front.BinBit) {
-        if (!ValidBinBit(bit))
-            return false;
-    }
-    return true;
+    return FrontProblem(modelCode, front) == nullptr;
 }
 
 bool ValidateMux(int32_t modelCode, const MeasSetData& data)
 {
-    if (!Within(data.MuxMeasMethod, 0, 1) || !Within(data.MuxScanMethod, 0, 1) || !ValidBeeps(data.MuxBeep))
-        return false;
-    for (const int32_t method : { 0, 1 }) {
-        for (size_t i = 0; i < kMuxChannels; ++i) {
-            if (!ValidChannel(modelCode, data.Pins(method)[i], data.Channels(method)[i], method == 1))
-                return false;
-        }
-    }
-    return true;
+    return MuxProblem(modelCode, data).empty();
 }
 
 bool ValidateMeasSetData(const MeasSetData& data)
 {
-    return ValidateFront(data.ModelCode, data.Front) && ValidateMux(data.ModelCode, data);
+    return SetDataProblem(data).empty();
+}
+
+std::string SetDataProblem(const MeasSetData& data)
+{
+    if (const Problem problem = FrontProblem(data.ModelCode, data.Front))
+        return std::string("front terminals: ") + problem;
+    return MuxProblem(data.ModelCode, data);
 }
 
 bool CheckCompUpper(int32_t compMode, int64_t value)

@@ -181,6 +181,9 @@ void InitMeasSetData(MeasSetData& data, int32_t modelCode);
 [[nodiscard]] bool ValidateFront(int32_t modelCode, const FrontSetData& front);
 [[nodiscard]] bool ValidateMux(int32_t modelCode, const MeasSetData& data);
 [[nodiscard]] bool ValidateMeasSetData(const MeasSetData& data);
+// The first item that fails ValidateMeasSetData, with its place and reason ("CH5 (4-wire): Auto-Range
+// and Comparator are both on"); empty when the set is valid.
+[[nodiscard]] std::string SetDataProblem(const MeasSetData& data);
 
 // Single-value checks of the settings pages (bounds inclusive).
 [[nodiscard]] bool CheckCompUpper(int32_t compMode, int64_t value);

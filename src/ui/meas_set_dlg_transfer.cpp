@@ -104,14 +104,16 @@ void CMeasSetDlg::LoadFromInstrument()
         return;
     MeasSetData block = SettingsBlock();
     bool read = false;
+    std::string problem;
     {
         CTransferWindow window(this, m_transferring, CapturingTextOf(m_model));
         CCommunicateMeasData transfer(m_prompt, m_link);
         transfer.SetProgress(window.Progress());
         read = transfer.ReadAll(block);
+        problem = transfer.Problem();
     }
     if (!read) {
-        m_prompt.ShowMessage(kFailedToLoadSettings);
+        m_prompt.ShowMessage(WithProblem(kFailedToLoadSettings, problem));
         return;
     }
     TakeRecord(block);
@@ -197,14 +199,16 @@ void CMeasSetDlg::OnCompare()
     // from the pages, so that only what was read is compared.
     MeasSetData instrument = pages;
     bool read = false;
+    std::string problem;
     {
         CTransferWindow window(this, m_transferring, CapturingTextOf(m_model));
         CCommunicateMeasData transfer(m_prompt, m_link);
         transfer.SetProgress(window.Progress());
         read = transfer.ReadAll(instrument);
+        problem = transfer.Problem();
     }
     if (!read) {
-        m_prompt.ShowMessage(kFailedToLoadSettings);
+        m_prompt.ShowMessage(WithProblem(kFailedToLoadSettings, problem));
         return;
     }
     std::string text = DifferenceText(CompareSettings(pages, instrument), kPagesName, kInstrumentName);

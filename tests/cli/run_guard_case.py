@@ -171,5 +171,27 @@ def case_messages():
     expect(rc == 1 and "No response." in err and "give --model" not in err, f"nothing answers: {rc} {err}")
 
 
+
+def case_causes_named():
+    # A start or a read that fails names, under its message, the request that got no reply or the
+    # item of the conditions read that cannot be used; nothing is written then.
+    late = os.path.join(WORK, "late.csv")
+    with Simulator("--model", "VX6207-02", "--mux-select", "1", "--scan-mode", "AUTO", "--mux-channels",
+                   "1,2,3,4", "--delay-reply", "CH:STATe? 3", "--delay-ms", "2500") as sim:
+        rc, _, err = run("capture", "--lan", sim.address, "--model", "VX6207-02", "--count", "1", "--interval", "0",
+                         "-o", late)
+    expect(rc == 1 and "Failed to start measurement.\nNo reply to \"CH:STATe? 3\" came in time." in err,
+           f"late reply at start: {rc} {err}")
+    invalid = os.path.join(WORK, "invalid.vxf")
+    with Simulator("--model", "VX6207-02") as sim:
+        for line in ("RES:RANG:AUTO OFF", ":CALC:LIM:STAT ON", ":CALC:TCON:DELT:STAT ON"):
+            rc, _, err = run("send", "--lan", sim.address, "--no-reply", line)
+            expect(rc == 0, f"send {line}: {rc} {err}")
+        rc, _, err = run("read-settings", "--lan", sim.address, "--model", "VX6207-02", "-o", invalid)
+    expect(rc == 1 and "Failed to load settings.\n" in err
+           and "front terminals: Comparator and Delta T are both on." in err and not os.path.exists(invalid),
+           f"conditions that cannot be used: {rc} {err}")
+
+
 if __name__ == "__main__":
     run_case(globals())
