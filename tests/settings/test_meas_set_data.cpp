@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "settings/meas_set_data.h"
 #include "settings/model_info.h"
 #include "settings/settings_test_support.h"
@@ -173,6 +175,38 @@ TEST(MeasSetData, MuxValidationRules)
         InitMeasSetData(data, c.Model);
         c.Change(data);
         EXPECT_EQ(ValidateMux(c.Model, data), c.Valid) << c.What;
+    }
+}
+
+// A set that fails names its first failing item by place and reason, so that a refused read or load
+// tells the operator what to change.
+TEST(MeasSetData, TheFirstFailingItemIsNamed)
+{
+    const std::pair<std::function<void(MeasSetData&)>, const char*> cases[] = {
+        { [](MeasSetData&) {}, "" },
+        { [](MeasSetData& d) {
+             d.Front.Cond.AutoRange = 1;
+             d.Front.Cond.CompOn = 1;
+         },
+            "front terminals: Auto-Range and Comparator are both on" },
+        { [](MeasSetData& d) { d.Front.Beep[2].Count = 6; }, "front terminals: a beeper setting is out of range" },
+        { [](MeasSetData& d) { d.Channels2Wire[7].Range = 3; },
+            "CH8 (2-wire): the range is not one of the model's ranges" },
+        { [](MeasSetData& d) {
+             d.Channels4Wire[3].DeltaTOn = 1;
+             d.Channels4Wire[3].TcOn = 1;
+             d.Channels4Wire[5].Speed = 9;
+         },
+            "CH4 (4-wire): Delta T and temperature correction are both on" },
+        { [](MeasSetData& d) { d.MuxScanMethod = 2; }, "MUX: the measurement or scan method is out of range" },
+    };
+    for (const auto& [change, problem] : cases) {
+        MeasSetData data;
+        InitMeasSetData(data, 10);
+        data.ModelCode = 10;
+        change(data);
+        EXPECT_EQ(SetDataProblem(data), problem);
+        EXPECT_EQ(ValidateMeasSetData(data), std::string(problem).empty()) << problem;
     }
 }
 
