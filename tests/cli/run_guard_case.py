@@ -2,6 +2,7 @@
 that are no configuration, journals that cannot be read whole, outputs that are inputs.
 Usage: run_guard_case.py CLI SIM CASE"""
 import os
+import signal
 import subprocess
 import time
 
@@ -191,6 +192,23 @@ def case_causes_named():
     expect(rc == 1 and "Failed to load settings.\n" in err
            and "front terminals: Comparator and Delta T are both on." in err and not os.path.exists(invalid),
            f"conditions that cannot be used: {rc} {err}")
+
+
+
+def case_interrupt_during_setup():
+    # Ctrl-C while the conditions are still being read ends the capture with its reason and leaves no
+    # empty result file.
+    result = os.path.join(WORK, "interrupted.csv")
+    with Simulator("--model", "VX6207", "--latency-ms", "100") as sim:
+        capture = subprocess.Popen([CLI, "capture", "--lan", sim.address, "--model", "VX6207", "--interval", "0.5",
+                                    "--count", "100", "-o", result], stderr=subprocess.PIPE, text=True)
+        first = capture.stderr.readline()
+        expect(first.startswith("Capturing settings from VX6207"), f"setup read under way: {first!r}")
+        capture.send_signal(signal.SIGINT)
+        _, err = capture.communicate(timeout=60)
+    expect(capture.returncode == 1 and "Stopped by the operator before the first reading." in err,
+           f"interrupted during the setup read: {capture.returncode} {err}")
+    expect(not os.path.exists(result), "no empty result file is left")
 
 
 if __name__ == "__main__":
