@@ -211,5 +211,44 @@ def case_interrupt_during_setup():
     expect(not os.path.exists(result), "no empty result file is left")
 
 
+
+def case_faults_never_recorded():
+    # The faults of a line between the program and the meter (a reply doubled, a stray reading after a
+    # reply, a reply that comes late), in a MUX scan of six channels that each read a different
+    # resistance: no value is ever recorded in another channel's place, the stray reading never
+    # becomes a row, and a run that ends says so.
+    channels = {n: float(n) for n in range(1, 7)}
+    base = ["--model", "VX6207-02", "--no-front-cable", "--mux-select", "1", "--scan-mode", "AUTO",
+            "--mux-channels", "1,2,3,4,5,6"]
+    for n, ohms in channels.items():
+        base += ["--channel-resistance", f"{n}={ohms}", "--channel-limits", f"{n}={ohms - 0.1}:{ohms + 0.1}"]
+    stray = "9.00000E+00,IN,PASS"
+    faults = [
+        ["--double-reply", ":FETCH? LIMJdge,3", "--double-ms", "20"],
+        ["--double-reply", ":FETCH? LIMJdge,3", "--double-nth", "2", "--double-ms", "40", "--stray-text", stray],
+        ["--double-reply", ":READ?", "--double-nth", "2", "--double-ms", "10", "--stray-text", stray],
+        ["--double-reply", "CH:STATe? 3", "--double-ms", "30", "--stray-text", "ON"],
+        ["--delay-reply", ":FETCH? LIMJdge,4", "--delay-nth", "2", "--delay-ms", "1500"],
+    ]
+    for fault in faults:
+        result = os.path.join(WORK, "faults.csv")
+        if os.path.exists(result):
+            os.remove(result)
+        with Simulator(*base, *fault) as sim:
+            rc, _, err = run("capture", "--lan", sim.address, "--model", "VX6207-02", "--interval", "0",
+                             "--count", "6", "--no-setup", "-o", result)
+        rows = lines(result)[1:] if os.path.exists(result) else []
+        expect(rc in (0, 1) and (rc == 0) == (len(rows) == 6), f"{fault}: {rc} {len(rows)} rows {err}")
+        for row in rows:
+            fields = row.split(",")
+            for n, ohms in channels.items():
+                value, judgement = fields[2 + 2 * n], fields[3 + 2 * n]
+                try:
+                    number = float(value)
+                except ValueError:
+                    continue  # a channel recorded as not measured
+                expect(abs(number - ohms) < 0.01 and judgement == "IN", f"{fault}: CH{n} holds {value},{judgement}")
+
+
 if __name__ == "__main__":
     run_case(globals())
