@@ -185,6 +185,11 @@ void CMeasSetDlg::OnLoadFromFile()
         m_prompt.ShowMessage(kSettingFileModelDiffers);
         return;
     }
+    // What a file cut short lacks would fill the pages with defaults, and a Send would then send them.
+    if (!file.CheckWhole()) {
+        m_prompt.ShowMessage(std::string(kFailedToLoadSettings) + "\n" + path.toStdString() + ": " + file.Problem);
+        return;
+    }
     TakeRecord(file.Data);
 }
 

@@ -140,6 +140,7 @@ class TestMeasSetDlg : public QObject {
 private slots:
     void sendThenCancelKeepsTheConditionsApplied();
     void filesLoadOnlyForTheModelFamily();
+    void aFileCutShortIsRefusedWithTheLineItLacks();
     void aTypedBinCellIsCommittedBySaveToFile();
     void saveToFileShowsThePagesErrorAndWritesNothing();
     void enterAndEscapeDoNotCloseTheDialog();
@@ -220,6 +221,35 @@ void TestMeasSetDlg::filesLoadOnlyForTheModelFamily()
         QVERIFY2(loader.Prompt.Texts == messages, Joined(loader.Prompt.Texts));
         QFile::remove(path);
     }
+}
+
+// A file cut at a line boundary would fill the pages with defaults for what it lacks, and a Send
+// would then send them: it is refused with the first line it lacks, and the pages stay.
+void TestMeasSetDlg::aFileCutShortIsRefusedWithTheLineItLacks()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cut.vxf"));
+    SDialog saver(kModelVx6207_02, Meter());
+    saver.Runner.Chosen = path;
+    saver.Click(kSaveToFile);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    QVERIFY(lines.size() > 200);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int i = 0; i < 100; ++i)
+        file.write(lines[i] + '\n');
+    file.close();
+
+    SDialog loader(kModelVx6207_02, Meter(), [](MeasSetData& record) { record.Front.Cond.Speed = 3; });
+    const MeasSetData before = loader.Dialog->SettingsBlock();
+    loader.Runner.Chosen = path;
+    loader.Click(kLoadFromFile);
+    QVERIFY(loader.Dialog->SettingsBlock() == before);
+    QCOMPARE(loader.Prompt.Texts.size(), size_t { 1 });
+    QVERIFY2(loader.Prompt.Texts[0].starts_with(std::string(kFailedToLoadSettings) + "\n" + path.toStdString() + ": "),
+        loader.Prompt.Texts[0].c_str());
 }
 
 void TestMeasSetDlg::aTypedBinCellIsCommittedBySaveToFile()
