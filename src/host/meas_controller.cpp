@@ -66,7 +66,7 @@ ConnectCheck CMeasController::CheckConnection()
         m_statusText = WithConnectCause("Failed to open interface.", m_link);
         return ConnectCheck::NoInstrument;
     }
-    m_useLimit = m_config.SaveJudge;
+    m_useLimit = m_config.SaveJudge != 0;
     std::string maker;
     std::string& model = m_model;
     bool supported = false;
@@ -203,7 +203,7 @@ CMeasThreadConfig CMeasController::WorkerConfig() const
 {
     CMeasThreadConfig config;
     config.MaxCount = Count;
-    config.UseLimit = m_useLimit != 0;
+    config.UseLimit = m_useLimit;
     config.TrgFilter = m_config.FilterEnable != 0;
     config.TrgFilterTime = std::clamp(m_config.FilterTime, 0, 1000);
     config.ScanAuto = m_data.MuxScanMethod == 1;
@@ -346,7 +346,7 @@ StartResult CMeasController::Start()
             } else if (!m_worker->Resume()) {
                 result = StartResult::Failed;
             } else {
-                m_measuring = 1;
+                m_measuring = true;
                 m_captureCount = 0;
                 if (!OpenRecorder()) {
                     result = StartResult::RecorderFailed;
@@ -426,6 +426,6 @@ bool CMeasController::Stop()
         }
         m_saveFailureTold = false;
     }
-    m_measuring = 0;
+    m_measuring = false;
     return true;
 }

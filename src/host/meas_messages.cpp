@@ -303,7 +303,7 @@ void CMeasController::ReportRefusedRow()
 {
     if (m_measuring) {
         const int error = errno; // the recorders leave the system's reason of the refused write
-        m_measuring = 0;
+        m_measuring = false;
         m_endedWithError = true;
         // Told at once (worker messages keep coming meanwhile); Stop adds where the rows are, if
         // closing the destination leaves them elsewhere.

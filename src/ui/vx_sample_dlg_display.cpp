@@ -222,7 +222,7 @@ void CVxSampleDlg::RowRecorded(int, const StepArrays& steps, int stepCount, cons
 void CVxSampleDlg::ApplyEnables()
 {
     MainWindowFacts facts;
-    facts.Method = static_cast<int32_t>(m_controller->Method);
+    facts.Method = m_controller->Method;
     facts.WorkerExists = m_controller->WorkerExists();
     facts.MuxOn = m_data.MuxOn != 0;
     facts.MuxScan = m_data.MuxScan != 0;
