@@ -236,9 +236,9 @@ std::string CProcessData::UnitLabel(const RangeContext& context, int index)
     const int column = ScalingColumn(context.ScalingA);
     const std::string prefix
         = ValidIndex(context, index) && column >= 0 ? ScaledPrefix(GroupOf(context), index, column) : "?";
-    if (context.ScalingUnitKind == 0)
+    if (context.ScalingUnitKind == ScalingUnit::Ohm)
         return prefix + kOhm;
-    if (context.ScalingUnitKind == 1)
+    if (context.ScalingUnitKind == ScalingUnit::None)
         return prefix;
     return prefix + context.ScalingUnitText;
 }

@@ -12,7 +12,7 @@ struct RangeContext {
     int32_t HighAccuracy100M = 0;
     int32_t ScalingOn = 0;
     double ScalingA = 1.0;
-    int32_t ScalingUnitKind = 0; // 0 ohm, 1 none, 2 the user's text
+    ScalingUnit ScalingUnitKind = ScalingUnit::Ohm;
     std::string ScalingUnitText;
 };
 

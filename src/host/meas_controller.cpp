@@ -226,7 +226,7 @@ namespace {
 int32_t ReadingMs(const MeasCondition& cond)
 {
     constexpr std::array<int32_t, 4> kReadingMs = { 500, 200, 50, 20 }; // SLOW2, SLOW1, MEDIUM, FAST
-    const auto speed = static_cast<size_t>(std::clamp(cond.Speed, 0, 3));
+    const auto speed = static_cast<size_t>(std::clamp(cond.Speed, MeasSpeed::Slow2, MeasSpeed::Fast));
     const int32_t readings = cond.AvgOn ? std::clamp(cond.AvgCount, 1, 100) : 1;
     const int32_t delay = cond.DelayOn ? std::max<int32_t>(cond.DelayTime, 0) : 0;
     return readings * kReadingMs[speed] + delay;
