@@ -8,9 +8,9 @@
 // The inputs of the condition text services, taken from the condition being shown.
 struct RangeContext {
     int32_t ModelCode = 0;
-    int32_t LowPower = 0;
-    int32_t HighAccuracy100M = 0;
-    int32_t ScalingOn = 0;
+    bool LowPower = false;
+    bool HighAccuracy100M = false;
+    bool ScalingOn = false;
     double ScalingA = 1.0;
     ScalingUnit ScalingUnitKind = ScalingUnit::Ohm;
     std::string ScalingUnitText;
