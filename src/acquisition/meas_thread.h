@@ -78,10 +78,10 @@ public:
     // Any thread: the loop ends at its next check; a result read after it is shown, never recorded.
     void RequestStop()
     {
-        m_running = 0;
+        m_running = false;
         m_stopEvent.Set();
     }
-    bool IsRunning() const { return m_running != 0; }
+    bool IsRunning() const { return m_running; }
 
 protected:
     void ThreadMain() final;
@@ -205,7 +205,7 @@ private:
     // Posts a scan for recording and waits for the window's acknowledgement.
     void PostScanDone(int32_t steps);
 
-    std::atomic<int32_t> m_running { 1 }; // written by Stop on the window's thread, read by the loop
+    std::atomic<bool> m_running { true }; // written by Stop on the window's thread, read by the loop
     bool m_linkLost = false; // the acquisition has failed: nothing more is sent or awaited
     bool m_reconnect = false; // the link was lost and is to be tried again
     MeasFault m_lostFault = MeasFault::Closed; // why, for when it never comes back

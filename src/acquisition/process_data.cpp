@@ -236,9 +236,9 @@ std::string CProcessData::UnitLabel(const RangeContext& context, int index)
     const int column = ScalingColumn(context.ScalingA);
     const std::string prefix
         = ValidIndex(context, index) && column >= 0 ? ScaledPrefix(GroupOf(context), index, column) : "?";
-    if (context.ScalingUnitKind == 0)
+    if (context.ScalingUnitKind == ScalingUnit::Ohm)
         return prefix + kOhm;
-    if (context.ScalingUnitKind == 1)
+    if (context.ScalingUnitKind == ScalingUnit::None)
         return prefix;
     return prefix + context.ScalingUnitText;
 }
@@ -262,7 +262,7 @@ std::string CProcessData::FineFormat(const RangeContext& context, int index)
     const Group group = GroupOf(context);
     if (group == Group::LowPower)
         return kLowPower[index];
-    const bool accurate = context.HighAccuracy100M != 0;
+    const bool accurate = context.HighAccuracy100M;
     if (group == Group::A) {
         if (index == 0)
             return "%09.4f";
@@ -386,9 +386,9 @@ RangeContext CProcessData::ContextOf(const MeasCondition& condition, int32_t mod
 {
     RangeContext context;
     context.ModelCode = modelCode;
-    context.LowPower = condition.LowPower;
-    context.HighAccuracy100M = condition.HighAccuracy100M;
-    context.ScalingOn = condition.ScalingOn;
+    context.LowPower = condition.LowPower != 0;
+    context.HighAccuracy100M = condition.HighAccuracy100M != 0;
+    context.ScalingOn = condition.ScalingOn != 0;
     context.ScalingA = condition.ScalingA;
     context.ScalingUnitKind = condition.ScalingUnitKind;
     context.ScalingUnitText = condition.ScalingUnitText;

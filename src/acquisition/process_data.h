@@ -8,11 +8,11 @@
 // The inputs of the condition text services, taken from the condition being shown.
 struct RangeContext {
     int32_t ModelCode = 0;
-    int32_t LowPower = 0;
-    int32_t HighAccuracy100M = 0;
-    int32_t ScalingOn = 0;
+    bool LowPower = false;
+    bool HighAccuracy100M = false;
+    bool ScalingOn = false;
     double ScalingA = 1.0;
-    int32_t ScalingUnitKind = 0; // 0 ohm, 1 none, 2 the user's text
+    ScalingUnit ScalingUnitKind = ScalingUnit::Ohm;
     std::string ScalingUnitText;
 };
 

@@ -24,16 +24,16 @@ SingleResult ProcessSingleResult(const std::string& reply)
     }
     if (judge == "IN") {
         result.Judge = "IN";
-        result.Colour = kCompGreen;
+        result.Colour = CompColour::Green;
     } else if (judge == "HI") {
         result.Judge = "Hi";
-        result.Colour = kCompRed;
+        result.Colour = CompColour::Red;
     } else if (judge == "LO") {
         result.Judge = "Lo";
-        result.Colour = kCompRed;
+        result.Colour = CompColour::Red;
     } else {
         result.Judge = kNoJudge;
-        result.Colour = kCompWhite;
+        result.Colour = CompColour::White;
     }
     return result;
 }
@@ -52,25 +52,25 @@ ChannelResult ProcessChannelResult(const std::string& reply)
     if (result.Judge == "OFF")
         result.Judge = "----";
     if (result.Judge == "PASS")
-        result.JudgeCellColour = 3;
+        result.JudgeCellColour = StepCellColour::Green;
     else if (result.Judge == "FAIL")
-        result.JudgeCellColour = 2;
+        result.JudgeCellColour = StepCellColour::Red;
     else if (result.Judge == "ERR")
-        result.JudgeCellColour = 7;
+        result.JudgeCellColour = StepCellColour::Yellow;
     else
-        result.JudgeCellColour = 5;
+        result.JudgeCellColour = StepCellColour::White;
     return result;
 }
 
 TotalJudgement ProcessTotalJudgement(const std::string& reply)
 {
     if (reply == "PASS")
-        return { reply, kTotalGreen };
+        return { reply, TotalColour::Green };
     if (reply == "FAIL")
-        return { reply, kTotalRed };
+        return { reply, TotalColour::Red };
     if (reply == "ERR")
-        return { reply, kTotalYellow };
-    return { kNoTotal, kTotalWhite };
+        return { reply, TotalColour::Yellow };
+    return { kNoTotal, TotalColour::White };
 }
 
 std::string ValueBoxTitle(int64_t number)
@@ -80,26 +80,26 @@ std::string ValueBoxTitle(int64_t number)
     return FormatC("%s No.%lld", kValueBoxCaption, static_cast<long long>(number + 1));
 }
 
-uint32_t CompColourRgb(int32_t colour)
+uint32_t CompColourRgb(CompColour colour)
 {
     switch (colour) {
-    case kCompRed:
+    case CompColour::Red:
         return kRed;
-    case kCompGreen:
+    case CompColour::Green:
         return kGreen;
     default:
         return kWhite;
     }
 }
 
-uint32_t TotalColourRgb(int32_t colour)
+uint32_t TotalColourRgb(TotalColour colour)
 {
     switch (colour) {
-    case kTotalGreen:
+    case TotalColour::Green:
         return kGreen;
-    case kTotalRed:
+    case TotalColour::Red:
         return kRed;
-    case kTotalYellow:
+    case TotalColour::Yellow:
         return kYellow;
     default:
         return kWhite;

@@ -188,7 +188,10 @@ public:
         ++Rows;
     }
 
-    void SetStepRow(int, const std::string&, const std::string&, const std::string&, uint8_t) override { ++StepRows; }
+    void SetStepRow(int, const std::string&, const std::string&, const std::string&, StepCellColour) override
+    {
+        ++StepRows;
+    }
 
     void ShowReconnecting(const std::string& text) override
     {

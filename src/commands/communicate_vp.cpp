@@ -68,7 +68,7 @@ void CCommunicateVp::ReplaceItems()
     };
     set(kSelfCalOff, data.MuxSelfCalb == 0 ? 1 : 0);
     for (size_t i = 0; i < kBeepPositions.size(); ++i) {
-        set(kBeepPositions[i].Tone, data.MuxBeep[i].Tone);
+        set(kBeepPositions[i].Tone, static_cast<int32_t>(data.MuxBeep[i].Tone));
         set(kBeepPositions[i].Count, data.MuxBeep[i].Count);
     }
     set(kFirstChannel, FirstEnabledChannel(data));
@@ -117,7 +117,7 @@ void CCommunicateVp::TakeItems()
     MeasSetData& data = *m_settings;
     data.MuxSelfCalb = Panel(kSelfCalOff) != 0 ? 0 : 1;
     for (size_t i = 0; i < kBeepPositions.size(); ++i) {
-        data.MuxBeep[i].Tone = static_cast<int32_t>(Panel(kBeepPositions[i].Tone));
+        data.MuxBeep[i].Tone = static_cast<BeepTone>(Panel(kBeepPositions[i].Tone));
         data.MuxBeep[i].Count = static_cast<int32_t>(Panel(kBeepPositions[i].Count));
     }
     data.MuxMeasMethod = Panel(kFourWire) != 0 ? 0 : 1;

@@ -146,14 +146,14 @@ bool CCommunicateScale::SendSetting()
     if (!SendSwitch(kScalingState, cond.ScalingOn) || !SendLine(FormatC("%s %e", kScalingA, cond.ScalingA))
         || !SendLine(FormatC("%s %e", kScalingB, cond.ScalingB)))
         return false;
-    if (cond.ScalingUnitKind == 2) {
+    if (cond.ScalingUnitKind == ScalingUnit::User) {
         char unit[kUnitBufferBytes] {};
         std::strncpy(unit, cond.ScalingUnitText.c_str(), sizeof unit - 1);
         return SendLine(FormatC("%s %s", kScalingUnit, QuotedText(unit).c_str()));
     }
-    if (cond.ScalingUnitKind != 0 && cond.ScalingUnitKind != 1)
+    if (cond.ScalingUnitKind != ScalingUnit::Ohm && cond.ScalingUnitKind != ScalingUnit::None)
         return false; // no unit word for other kinds
-    return SendChoice(kScalingUnit, Vocab::kUnitOhm + cond.ScalingUnitKind);
+    return SendChoice(kScalingUnit, Vocab::kUnitOhm + static_cast<int>(cond.ScalingUnitKind));
 }
 
 bool CCommunicateScale::ReadSetting()
@@ -171,11 +171,11 @@ bool CCommunicateScale::ReadSetting()
     if (!Query(kScalingUnit, unit))
         return false;
     if (unit == VocabularyText(Vocab::kUnitOhm)) {
-        cond.ScalingUnitKind = 0;
+        cond.ScalingUnitKind = ScalingUnit::Ohm;
     } else if (unit == VocabularyText(Vocab::kUnitOff)) {
-        cond.ScalingUnitKind = 1;
+        cond.ScalingUnitKind = ScalingUnit::None;
     } else {
-        cond.ScalingUnitKind = 2;
+        cond.ScalingUnitKind = ScalingUnit::User;
         // The record holds three characters; a longer unit from the instrument is cut there.
         cond.ScalingUnitText = UnquotedText(unit).substr(0, kMaxUnitText);
     }
@@ -221,7 +221,7 @@ bool CCommunicate0Adj::ReadSetting()
 bool CCommunicateComparator::SendSetting()
 {
     const MeasCondition& cond = m_settings->Front.Cond;
-    const bool reference = cond.CompMode != 0;
+    const bool reference = cond.CompMode != CompareMode::Abs;
     if (!SendLine(FormatC("%s %d", kLimitState, cond.CompOn != 0 ? 1 : 0))
         || !SendLine(FormatC("%s %s", kLimitMode, ModeText(reference))))
         return false;
@@ -235,7 +235,7 @@ bool CCommunicateComparator::ReadSetting()
     int mode = 0;
     if (!ReadSwitch(kLimitState, cond.CompOn) || !ReadChoice(kLimitMode, Vocab::kAbsolute, 2, mode))
         return false;
-    cond.CompMode = mode;
+    cond.CompMode = static_cast<CompareMode>(mode);
     const bool reference = mode != 0;
     int64_t upper = 0;
     int64_t lower = 0;
@@ -252,7 +252,8 @@ bool CCommunicateBeepHiInLo::SendSetting()
 {
     for (int i = 0; i < Vocab::kBeepEventCount; ++i) {
         const BeepSetting& beep = m_settings->Front.Beep[static_cast<size_t>(i)];
-        if (!SendLine(FormatC("%s %s,%d,%d", kBeeper, VocabularyText(Vocab::kBeepEvent + i), beep.Tone, beep.Count)))
+        if (!SendLine(FormatC("%s %s,%d,%d", kBeeper, VocabularyText(Vocab::kBeepEvent + i),
+                static_cast<int>(beep.Tone), beep.Count)))
             return false;
     }
     return true;
@@ -269,7 +270,7 @@ bool CCommunicateBeepHiInLo::ReadSetting()
             || !TokenBounded(2, kLowest<int32_t>, kHighest<int32_t>, count))
             return false;
         BeepSetting& beep = m_settings->Front.Beep[static_cast<size_t>(i)];
-        beep.Tone = static_cast<int32_t>(tone);
+        beep.Tone = static_cast<BeepTone>(tone);
         beep.Count = static_cast<int32_t>(count);
     }
     return true;
@@ -286,7 +287,7 @@ bool CCommunicateBin::SendSetting()
         return false;
     for (int i = 0; i < kBinBits; ++i) {
         const BinBitSet& entry = front.BinBit[static_cast<size_t>(i)];
-        const bool reference = entry.Mode == 1;
+        const bool reference = entry.Mode == CompareMode::RefPercent;
         if (!SendLine(FormatC("%s %d,%s", kBinMode, i, ModeText(reference)))
             || !SendLine(FormatC("%s %d,%e", reference ? kBinReference : kBinUpper, i, UpperForWire(entry.Upper)))
             || !SendLine(
@@ -312,7 +313,7 @@ bool CCommunicateBin::ReadSetting()
         if (reply != ModeText(false) && reply != ModeText(true))
             return false;
         const bool reference = reply == ModeText(true);
-        entry.Mode = reference ? 1 : 0;
+        entry.Mode = reference ? CompareMode::RefPercent : CompareMode::Abs;
         double value = 0.0;
         int64_t upper = 0;
         if (!QueryIndexed(reference ? kBinReference : kBinUpper, i, reply) || !ParseDoubleC(reply, value)

@@ -58,8 +58,11 @@ template <auto Member> using TypeOf = typename SMemberTraits<decltype(Member)>::
 
 template <auto Member> SField Flag(int position)
 {
-    return { position, kFull, true, [](const SChannelIn& c) -> int64_t { return Of<Member>(c) != 0 ? 1 : 0; },
-        [](SChannelOut& c, const Values& v, int p) { Of<Member>(c) = v[p] != 0 ? 1 : 0; } };
+    return { position, kFull, true,
+        [](const SChannelIn& c) -> int64_t { return static_cast<int64_t>(Of<Member>(c)) != 0 ? 1 : 0; },
+        [](SChannelOut& c, const Values& v, int p) {
+            Of<Member>(c) = static_cast<TypeOf<Member>>(v[p] != 0 ? 1 : 0);
+        } };
 }
 
 template <auto Member> SField InvertedFlag(int position)
@@ -70,7 +73,8 @@ template <auto Member> SField InvertedFlag(int position)
 
 template <auto Member> SField Integer(int position, int bits, bool isSigned)
 {
-    return { position, bits, isSigned, [](const SChannelIn& c) -> int64_t { return Of<Member>(c); },
+    return { position, bits, isSigned,
+        [](const SChannelIn& c) -> int64_t { return static_cast<int64_t>(Of<Member>(c)); },
         [](SChannelOut& c, const Values& v, int p) { Of<Member>(c) = static_cast<TypeOf<Member>>(v[p]); } };
 }
 

@@ -10,6 +10,7 @@
 #include "base/numeric_locale.h"
 #include "commands/communicate_vx.h"
 #include "commands/vocabulary.h"
+#include "settings/int_field.h"
 #include "settings/model_info.h"
 
 using FieldOfRecord = int32_t& (*)(MeasSetData&);
@@ -33,7 +34,7 @@ struct SChoiceRow {
     int Count;
     int (*OffsetOf)(int32_t value);
     int32_t (*ValueOf)(int offset);
-    FieldOfRecord Field;
+    CIntField (*Field)(MeasSetData&);
     bool WaitOnVx6207Group; // the VX6207 group needs a pause after this setting
 };
 
@@ -71,7 +72,7 @@ public:
     using CCommunicateVx::CCommunicateVx;
     [[nodiscard]] bool SendSetting() override
     {
-        const int offset = Row.OffsetOf(Row.Field(*m_settings));
+        const int offset = Row.OffsetOf(Row.Field(*m_settings).Get());
         if (offset < 0 || offset >= Row.Count || !SendChoice(Row.Header, Row.First + offset))
             return false;
         if (Row.WaitOnVx6207Group && Vx6207GroupModel(ModelCode()))
@@ -83,7 +84,7 @@ public:
         int offset = 0;
         if (!ReadChoice(Row.Header, Row.First, Row.Count, offset))
             return false;
-        Row.Field(*m_settings) = Row.ValueOf(offset);
+        Row.Field(*m_settings).Set(Row.ValueOf(offset));
         return true;
     }
 
@@ -159,15 +160,15 @@ inline constexpr SSwitchRow kAutoSelfCalib { ":SYSTem:CALibration:AUTO", nullptr
     [](MeasSetData& d) -> int32_t& { return d.Front.SelfCalb; } };
 
 inline constexpr SChoiceRow kSpeed { ":SAMPle:RATE", Vocab::kSpeed, Vocab::kSpeedCount, SameOffset, SameValue,
-    [](MeasSetData& d) -> int32_t& { return d.Front.Cond.Speed; }, false };
+    [](MeasSetData& d) { return CIntField(&d.Front.Cond.Speed); }, false };
 inline constexpr SChoiceRow kMeasCurr { "RESistance:CURRent", Vocab::kCurrentHigh, 2, FlagOffset, SameValue,
-    [](MeasSetData& d) -> int32_t& { return d.Front.Cond.MeasCurrLow; }, false };
+    [](MeasSetData& d) { return CIntField(&d.Front.Cond.MeasCurrLow); }, false };
 // "ERROR" (on) comes first in the vocabulary.
 inline constexpr SChoiceRow kOverRangeError { ":SENSe:RESistance:ERRor:OVER", Vocab::kOverRangeError, 2,
     [](int32_t value) { return value == 1 ? 0 : 1; }, [](int offset) { return offset == 0 ? 1 : 0; },
-    [](MeasSetData& d) -> int32_t& { return d.Front.OverRangeError; }, false };
+    [](MeasSetData& d) { return CIntField(&d.Front.OverRangeError); }, false };
 inline constexpr SChoiceRow kCurrentErrorMode { ":SENSe:RESistance:ERRor:CURRentcheck", Vocab::kCurrentError, 2,
-    SameOffset, SameValue, [](MeasSetData& d) -> int32_t& { return d.Front.CurrentErrorMode; }, true };
+    SameOffset, SameValue, [](MeasSetData& d) { return CIntField(&d.Front.CurrentErrorMode); }, true };
 
 inline constexpr SRangeRow kRange { "RESistance:RANGe",
     [](int32_t model) { return ExtendedRangeModel(model) ? Vocab::kExtendedRange : Vocab::kNormalRange; },

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "acquisition/judge_colour.h"
 #include "acquisition/step_arrays.h"
 
 // What the main window shows. The Qt window paints controls; the command line prints rows; tests
@@ -12,14 +13,14 @@ public:
     virtual ~IDisplaySink() = default;
     virtual void ShowValueTitle(const std::string& /*title*/) { }
     virtual void ShowValue(const std::string& /*value*/) { }
-    virtual void ShowComp(const std::string& /*judge*/, int32_t /*colour*/) { }
-    virtual void ShowTotal(const std::string& /*judge*/, int32_t /*colour*/) { }
+    virtual void ShowComp(const std::string& /*judge*/, CompColour /*colour*/) { }
+    virtual void ShowTotal(const std::string& /*judge*/, TotalColour /*colour*/) { }
     virtual void ShowCurrentChannel(const std::string& /*name*/) { }
     virtual void ShowSerial(const std::string& /*serial*/) { }
     // The channel result list: 42 rows with their names when the MUX is in use, none otherwise.
     virtual void BuildStepList(bool /*muxOn*/, const StepTexts& /*names*/) { }
     virtual void SetStepRow(int /*row*/, const std::string& /*value*/, const std::string& /*comp*/,
-        const std::string& /*judge*/, uint8_t /*judgeColour*/)
+        const std::string& /*judge*/, StepCellColour /*judgeColour*/)
     {
     }
     virtual void ScrollToStepRow(int /*row*/) { }

@@ -67,7 +67,7 @@ ConnectCheck CMeasController::CheckConnection()
         m_statusText = WithConnectCause("Failed to open interface.", m_link);
         return ConnectCheck::NoInstrument;
     }
-    m_useLimit = m_config.SaveJudge;
+    m_useLimit = m_config.SaveJudge != 0;
     std::string maker;
     std::string& model = m_model;
     bool supported = false;
@@ -206,7 +206,7 @@ CMeasThreadConfig CMeasController::WorkerConfig() const
 {
     CMeasThreadConfig config;
     config.MaxCount = Count;
-    config.UseLimit = m_useLimit != 0;
+    config.UseLimit = m_useLimit;
     config.TrgFilter = m_config.FilterEnable != 0;
     config.TrgFilterTime = std::clamp(m_config.FilterTime, 0, 1000);
     config.ScanAuto = m_data.MuxScanMethod == 1;
@@ -229,7 +229,7 @@ namespace {
 int32_t ReadingMs(const MeasCondition& cond)
 {
     constexpr std::array<int32_t, 4> kReadingMs = { 500, 200, 50, 20 }; // SLOW2, SLOW1, MEDIUM, FAST
-    const auto speed = static_cast<size_t>(std::clamp(cond.Speed, 0, 3));
+    const auto speed = static_cast<size_t>(std::clamp(cond.Speed, MeasSpeed::Slow2, MeasSpeed::Fast));
     const int32_t readings = cond.AvgOn ? std::clamp(cond.AvgCount, 1, 100) : 1;
     const int32_t delay = cond.DelayOn ? std::max<int32_t>(cond.DelayTime, 0) : 0;
     return readings * kReadingMs[speed] + delay;
@@ -350,7 +350,7 @@ StartResult CMeasController::Start()
             } else if (!m_worker->Resume()) {
                 result = StartResult::Failed;
             } else {
-                m_measuring = 1;
+                m_measuring = true;
                 m_captureCount = 0;
                 if (!OpenRecorder()) {
                     result = StartResult::RecorderFailed;
@@ -430,6 +430,6 @@ bool CMeasController::Stop()
         }
         m_saveFailureTold = false;
     }
-    m_measuring = 0;
+    m_measuring = false;
     return true;
 }

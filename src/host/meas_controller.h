@@ -56,7 +56,7 @@ public:
     // The MUX channel (1..42) whose reading a recorded row holds at a position; 0 when the row
     // holds the front terminals' reading or no acquisition runs.
     [[nodiscard]] int ChannelAtPosition(int position) const;
-    bool Measuring() const { return m_measuring != 0; }
+    bool Measuring() const { return m_measuring; }
     int CaptureCount() const { return m_captureCount; }
     // A capture has been taken and the worker is not yet re-armed (timer 2 pending).
     bool CaptureHeld() const { return m_captureHold; }
@@ -143,8 +143,8 @@ private:
     std::unique_ptr<CMeasEvents> m_events;
     std::unique_ptr<CMeasThread> m_worker;
     std::unique_ptr<CSaveResult> m_recorder;
-    int32_t m_measuring = 0;
-    int32_t m_useLimit = 0;
+    bool m_measuring = false;
+    bool m_useLimit = false;
     int32_t m_captureCount = 0;
     bool m_captureHold = false;
     bool m_endedWithError = false;

@@ -303,7 +303,7 @@ void CMeasController::ReportRefusedRow()
 {
     if (m_measuring) {
         const int error = errno; // the recorders leave the system's reason of the refused write
-        m_measuring = 0;
+        m_measuring = false;
         m_endedWithError = true;
         // Told at once (worker messages keep coming meanwhile); Stop adds where the rows are, if
         // closing the destination leaves them elsewhere.
@@ -341,7 +341,7 @@ void CMeasController::ShowStepResult(const MeasStepResultMsg& message)
     }
     m_channelJudgeText = result.Judge;
     m_display.ShowValue(result.Value);
-    m_display.ShowComp(result.Comp, kCompWhite);
+    m_display.ShowComp(result.Comp, CompColour::White);
     m_display.ShowCurrentChannel(PinOf(channel).Name);
     m_display.SetStepRow(channel - 1, result.Value, result.Comp, result.Judge, result.JudgeCellColour);
     if (message.Scroll)
@@ -358,10 +358,10 @@ void CMeasController::ShowTotalJudgement(const std::string& reply)
 void CMeasController::ClearDisplay(int64_t number)
 {
     m_display.ShowValue(kNoValue);
-    m_display.ShowComp(kNoJudge, kCompWhite);
+    m_display.ShowComp(kNoJudge, CompColour::White);
     m_display.ShowCurrentChannel(kNoChannel);
     m_totalText = kNoTotal;
-    m_display.ShowTotal(kNoTotal, kTotalWhite);
+    m_display.ShowTotal(kNoTotal, TotalColour::White);
     m_display.ShowValueTitle(ValueBoxTitle(number));
     if (m_data.MuxOn && m_data.MuxScan) {
         // Every scan starts from nothing measured: a channel a scan does not reach (fail-stop)

@@ -21,7 +21,7 @@ int MsSince(Clock::time_point start)
 
 bool Abandoned(const ResyncBounds& bounds)
 {
-    return bounds.Running != nullptr && *bounds.Running == 0;
+    return bounds.Running != nullptr && !*bounds.Running;
 }
 
 bool IsIdentity(const std::string& line)

@@ -20,7 +20,7 @@ struct ResyncBounds {
     int ConfirmMs = 1000; // silence allowed while waiting for the identity
     int TotalMs = 5000; // the whole resynchronisation, floods included
     // Cleared by whoever wants the resynchronisation given up (a Stop): seen between waits.
-    const std::atomic<int32_t>* Running = nullptr;
+    const std::atomic<bool>* Running = nullptr;
 };
 
 // After a reply went missing the link is out of step: a reply may still be on its way and would be

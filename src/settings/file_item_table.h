@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "settings/int_field.h"
 #include "settings/meas_set_data.h"
 
 // The table behind the settings-file items: one row per key, naming its item class, the shape of
@@ -14,7 +15,8 @@ namespace file_items {
 
 // How a value is written after the key; reading converts leniently (text that is no number is 0).
 enum class Kind { Flag, Int, Int16, Int64, DoubleF, DoubleE, Text10, Text3, FileVer };
-using FieldRef = std::variant<int32_t*, int16_t*, int64_t*, double*, std::string*>;
+// 32-bit integers and the enumerations kept as them are written as their integer.
+using FieldRef = std::variant<CIntField, int16_t*, int64_t*, double*, std::string*>;
 using Refs = std::vector<FieldRef>;
 
 // Array keys: how many lines a write produces and what an index outside the range means.

@@ -26,7 +26,7 @@ bool StoreField(Kind kind, const FieldRef& ref, const std::string& token)
     case Kind::Flag:
     case Kind::Int:
     case Kind::FileVer:
-        *std::get<int32_t*>(ref) = LenientInt(token);
+        std::get<CIntField>(ref).Set(LenientInt(token));
         return true;
     case Kind::Int16:
         *std::get<int16_t*>(ref) = static_cast<int16_t>(LenientInt(token));
@@ -156,9 +156,9 @@ std::string file_items::FormatField(Kind kind, const FieldRef& ref)
 {
     switch (kind) {
     case Kind::Flag:
-        return *std::get<int32_t*>(ref) != 0 ? "1" : "0";
+        return std::get<CIntField>(ref).Get() != 0 ? "1" : "0";
     case Kind::Int:
-        return FormatC("%d", *std::get<int32_t*>(ref));
+        return FormatC("%d", std::get<CIntField>(ref).Get());
     case Kind::Int16:
         return FormatC("%d", static_cast<int>(*std::get<int16_t*>(ref)));
     case Kind::Int64:

@@ -35,17 +35,17 @@ using Problem = const char*;
 Problem BeepProblem(const std::array<BeepSetting, kBeepEvents>& beeps)
 {
     for (const BeepSetting& beep : beeps) {
-        if (!Within(beep.Tone, 0, 3) || !Within(beep.Count, 0, 5))
+        if (!Within(beep.Tone, BeepTone::Off, BeepTone::Type3) || !Within(beep.Count, 0, 5))
             return "a beeper setting is out of range";
     }
     return nullptr;
 }
 
-bool ValidComparator(int32_t mode, int64_t upper, int64_t lower)
+bool ValidComparator(CompareMode mode, int64_t upper, int64_t lower)
 {
     if (!CheckCompUpper(mode, upper) || !CheckCompLower(mode, lower))
         return false;
-    return mode != 0 || upper >= lower;
+    return mode != CompareMode::Abs || upper >= lower;
 }
 
 // The checks a front condition and a channel condition share: zero adjust, speed, averaging,
@@ -60,7 +60,7 @@ Problem ConditionValuesProblem(int32_t modelCode, const MeasCondition& c)
         if (HasLowPower(modelCode) && !Within(c.LpZeroAdjValue[index], -5000000, 5000000))
             return "a low-power zero-adjust value is out of range";
     }
-    if (!Within(c.Speed, 0, 3))
+    if (!Within(c.Speed, MeasSpeed::Slow2, MeasSpeed::Fast))
         return "the speed is out of range";
     if (!Within(c.AvgCount, 2, 100))
         return "the averaging count is out of range";
@@ -77,16 +77,17 @@ Problem NumbersProblem(const MeasCondition& c)
         return "a Delta T value is out of range";
     if (!CheckTemperature(c.TcT0) || !Within(c.TcAlpha, -99999, 99999))
         return "a temperature correction value is out of range";
-    if (!CheckScalingA(c.ScalingA) || !CheckScalingB(c.ScalingB) || !Within(c.ScalingUnitKind, 0, 2))
+    if (!CheckScalingA(c.ScalingA) || !CheckScalingB(c.ScalingB)
+        || !Within(c.ScalingUnitKind, ScalingUnit::Ohm, ScalingUnit::User))
         return "a scaling value is out of range";
     return nullptr;
 }
 
 bool ValidBinBit(const BinBitSet& bit)
 {
-    if (!Within(bit.Mode, 0, 1))
+    if (!Within(bit.Mode, CompareMode::Abs, CompareMode::RefPercent))
         return false;
-    if (bit.Mode == 1)
+    if (bit.Mode == CompareMode::RefPercent)
         return Within<int64_t>(bit.Upper, 100, kCompLimit) && Within<int64_t>(bit.Lower, 0, 99999);
     return Within<int64_t>(bit.Upper, 0, kCompLimit) && Within<int64_t>(bit.Lower, 0, kCompLimit)
         && bit.Upper >= bit.Lower;
@@ -235,14 +236,14 @@ std::string SetDataProblem(const MeasSetData& data)
     return MuxProblem(data.ModelCode, data);
 }
 
-bool CheckCompUpper(int32_t compMode, int64_t value)
+bool CheckCompUpper(CompareMode compMode, int64_t value)
 {
-    return Within<int64_t>(value, compMode != 0 ? 100 : 0, kCompLimit);
+    return Within<int64_t>(value, compMode != CompareMode::Abs ? 100 : 0, kCompLimit);
 }
 
-bool CheckCompLower(int32_t compMode, int64_t value)
+bool CheckCompLower(CompareMode compMode, int64_t value)
 {
-    return Within<int64_t>(value, 0, compMode != 0 ? 99999 : kCompLimit);
+    return Within<int64_t>(value, 0, compMode != CompareMode::Abs ? 99999 : kCompLimit);
 }
 
 bool CheckTemperature(double value)

@@ -20,8 +20,18 @@ inline constexpr size_t kMaxChannelName = 10;
 inline constexpr size_t kMaxUnitText = 3;
 inline constexpr int64_t kCompLimit = 9000000000000000000LL;
 
+// How fast the instrument measures, slowest first.
+enum class MeasSpeed : int32_t { Slow2 = 0, Slow1 = 1, Medium = 2, Fast = 3 };
+// The beeper's sound for a judgement: "OFF", "TYPE1", "TYPE2", "TYPE3".
+enum class BeepTone : int32_t { Off = 0, Type1 = 1, Type2 = 2, Type3 = 3 };
+// The unit of a scaled value: "Ω", "None" or the user's text.
+enum class ScalingUnit : int32_t { Ohm = 0, None = 1, User = 2 };
+// How comparator and BIN limits read: an upper and a lower value, or a reference and a
+// percentage. Where a settings file leaves another value, any but Abs reads as REF%.
+enum class CompareMode : int32_t { Abs = 0, RefPercent = 1 };
+
 struct BeepSetting {
-    int32_t Tone = 0; // 0 "OFF", 1 "TYPE1", 2 "TYPE2", 3 "TYPE3"
+    BeepTone Tone = BeepTone::Off;
     int32_t Count = 2; // 0 "CONT.", 1 to 5 beeps
 
     bool operator==(const BeepSetting&) const = default;
@@ -29,7 +39,7 @@ struct BeepSetting {
 
 struct BinBitSet {
     int32_t On = 0;
-    int32_t Mode = 0; // 0 ABS, 1 REF%
+    CompareMode Mode = CompareMode::Abs;
     int64_t Upper = 0; // upper value or reference
     int64_t Lower = 0; // lower value, or percentage in thousandths
 
@@ -52,7 +62,7 @@ struct MeasCondition {
     int32_t AutoRange = 1;
     int32_t Range = 10; // range index; the default is the 100 MΩ range (11 on extended models)
     int32_t LoPowerRange = 3; // 0 1000 mΩ, 1 10 Ω, 2 100 Ω, 3 1000 Ω
-    int32_t Speed = 0; // 0 SLOW2, 1 SLOW1, 2 MEDIUM, 3 FAST
+    MeasSpeed Speed = MeasSpeed::Slow2;
     int32_t MeasCurrLow = 0;
     std::array<int32_t, kZeroAdjSlots> ZeroAdjOn {};
     std::array<int32_t, kZeroAdjSlots> ZeroAdjValue {}; // the instrument's integer form; used only with ZeroAdjOn
@@ -70,7 +80,7 @@ struct MeasCondition {
     int32_t DelayOn = 0;
     int16_t DelayTime = 0; // ms
     int32_t CompOn = 0;
-    int32_t CompMode = 0; // 0 ABS, non-zero REF%
+    CompareMode CompMode = CompareMode::Abs;
     int32_t CompRefCh1 = 0; // MUX only: channel 1 is the reference
     int64_t CompUpper = 0; // ABS upper or REF% reference, in 1e-9 of the displayed quantity
     int64_t CompLower = 0; // ABS lower (1e-9 units) or REF% percentage in thousandths of a percent
@@ -85,7 +95,7 @@ struct MeasCondition {
     int32_t ScalingOn = 0;
     double ScalingA = 1.0; // scaled value = A × value + B
     double ScalingB = 0.0;
-    int32_t ScalingUnitKind = 0; // 0 "Ω", 1 "None", 2 "User"
+    ScalingUnit ScalingUnitKind = ScalingUnit::Ohm;
     std::string ScalingUnitText; // at most 3 characters
     // A-TC: the temperature sensor channel of a MUX channel; carried and transferred, never validated.
     int32_t AtcOn = 0;
@@ -97,7 +107,7 @@ struct MeasCondition {
     int32_t AtcUnit = 0;
     int32_t AtcTermA = 1;
     int32_t AtcTermB = 1;
-    int32_t AtcSpeed = 0;
+    MeasSpeed AtcSpeed = MeasSpeed::Slow2;
     int32_t AtcAutoRange = 1;
     int32_t AtcRange = 11;
     int32_t AtcDelayOn = 0;
@@ -186,8 +196,8 @@ void InitMeasSetData(MeasSetData& data, int32_t modelCode);
 [[nodiscard]] std::string SetDataProblem(const MeasSetData& data);
 
 // Single-value checks of the settings pages (bounds inclusive).
-[[nodiscard]] bool CheckCompUpper(int32_t compMode, int64_t value);
-[[nodiscard]] bool CheckCompLower(int32_t compMode, int64_t value);
+[[nodiscard]] bool CheckCompUpper(CompareMode compMode, int64_t value);
+[[nodiscard]] bool CheckCompLower(CompareMode compMode, int64_t value);
 [[nodiscard]] bool CheckTemperature(double value);
 [[nodiscard]] bool CheckR1(double value);
 [[nodiscard]] bool CheckK(double value);

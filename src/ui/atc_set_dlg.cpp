@@ -106,8 +106,8 @@ void CAtcSetDlg::Build()
 void CAtcSetDlg::Refresh()
 {
     const MeasCondition& c = m_logic.Cond;
-    std::map<int, int> checks { { kAtcSpeed, c.AtcSpeed }, { kAtcUnit, c.AtcUnit }, { kAtcTermA, c.AtcTermA - 1 },
-        { kAtcTermB, c.AtcTermB - 1 }, { kAtcRange, m_logic.RangeChoice } };
+    std::map<int, int> checks { { kAtcSpeed, static_cast<int>(c.AtcSpeed) }, { kAtcUnit, c.AtcUnit },
+        { kAtcTermA, c.AtcTermA - 1 }, { kAtcTermB, c.AtcTermB - 1 }, { kAtcRange, m_logic.RangeChoice } };
     const int32_t* values[] = { &c.AtcOvc, &c.AtcPureResistance, &c.AtcMeasCurrLow, &c.AtcContactCheck,
         &c.AtcContactImprove, &c.AtcDelayOn, &c.AtcAvgOn };
     for (size_t i = 0; i < std::size(kChecks); ++i)

@@ -93,13 +93,13 @@ public:
     // IDisplaySink
     void ShowValueTitle(const std::string& title) override;
     void ShowValue(const std::string& value) override;
-    void ShowComp(const std::string& judge, int32_t colour) override;
-    void ShowTotal(const std::string& judge, int32_t colour) override;
+    void ShowComp(const std::string& judge, CompColour colour) override;
+    void ShowTotal(const std::string& judge, TotalColour colour) override;
     void ShowCurrentChannel(const std::string& name) override;
     void ShowSerial(const std::string& serial) override;
     void BuildStepList(bool muxOn, const StepTexts& names) override;
     void SetStepRow(int row, const std::string& value, const std::string& comp, const std::string& judge,
-        uint8_t judgeColour) override;
+        StepCellColour judgeColour) override;
     void ScrollToStepRow(int row) override;
     void SetIdle(bool idle, bool lock) override;
     void EnableCapture(bool enabled) override;

@@ -52,13 +52,13 @@ void CVxSampleDlg::ShowValueInUnit()
     SetText(Control(1022), ValueWithUnit(m_valueText, ConditionOfChannel(m_data, m_valueChannel), model));
 }
 
-void CVxSampleDlg::ShowComp(const std::string& judge, int32_t colour)
+void CVxSampleDlg::ShowComp(const std::string& judge, CompColour colour)
 {
     SetText(Control(1026), judge);
     SetBoxColour(Control(1026), CompColourRgb(colour));
 }
 
-void CVxSampleDlg::ShowTotal(const std::string& judge, int32_t colour)
+void CVxSampleDlg::ShowTotal(const std::string& judge, TotalColour colour)
 {
     SetText(Control(1024), judge);
     SetBoxColour(Control(1024), TotalColourRgb(colour));
@@ -154,7 +154,7 @@ void CVxSampleDlg::FillStepList(bool muxOn, const StepTexts& names)
 }
 
 void CVxSampleDlg::SetStepRow(
-    int row, const std::string& value, const std::string& comp, const std::string& judge, uint8_t judgeColour)
+    int row, const std::string& value, const std::string& comp, const std::string& judge, StepCellColour judgeColour)
 {
     if (row < 0 || row >= m_stepList->rowCount())
         return;
@@ -165,7 +165,7 @@ void CVxSampleDlg::SetStepRow(
     (void)m_stepList->SetCellText(row, 2, QString::fromStdString(value)); // row checked above
     (void)m_stepList->SetCellText(row, 3, QString::fromStdString(comp)); // row checked above
     (void)m_stepList->SetCellText(row, 4, QString::fromStdString(judge)); // row checked above
-    (void)m_stepList->SetBackColour(row, 4, judgeColour); // row checked above
+    (void)m_stepList->SetBackColour(row, 4, static_cast<uint8_t>(judgeColour)); // row checked above
     m_stepList->viewport()->update();
 }
 
@@ -222,7 +222,7 @@ void CVxSampleDlg::RowRecorded(int, const StepArrays& steps, int stepCount, cons
 void CVxSampleDlg::ApplyEnables()
 {
     MainWindowFacts facts;
-    facts.Method = static_cast<int32_t>(m_controller->Method);
+    facts.Method = m_controller->Method;
     facts.WorkerExists = m_controller->WorkerExists();
     facts.MuxOn = m_data.MuxOn != 0;
     facts.MuxScan = m_data.MuxScan != 0;

@@ -123,8 +123,8 @@ void CVxSampleDlg::ReturnToLiveRun()
     // The past run's figures go with it; the live run fills them from its first reading.
     ShowValueTitle(kValueBoxCaption);
     ShowValue(kNoValue);
-    ShowComp(kNoJudge, kCompWhite);
-    ShowTotal(kNoTotal, kTotalWhite);
+    ShowComp(kNoJudge, CompColour::White);
+    ShowTotal(kNoTotal, TotalColour::White);
     ShowCurrentChannel(kNoChannel);
     FillStepList(m_data.MuxOn != 0, m_liveView->LiveChannelNames());
 }
@@ -149,14 +149,14 @@ void CVxSampleDlg::ShowLastScanOfShownRun()
     static_cast<QLabel*>(Control(1022))
         ->setText(QString::fromStdString(ValueWithUnit(value, ConditionOfChannel(conditions, lastChannel), model)));
     if (row == nullptr) {
-        ShowComp(kNoJudge, kCompWhite);
-        ShowTotal(kNoTotal, kTotalWhite);
+        ShowComp(kNoJudge, CompColour::White);
+        ShowTotal(kNoTotal, TotalColour::White);
         ShowCurrentChannel(kNoChannel);
         return;
     }
     // As the live run showed them: a scan's comparator box stays white, a single reading's is coloured.
     const SingleResult single = ProcessSingleResult(value + "," + ToReplyJudge(row->Steps.Comps[at]));
-    ShowComp(layout.MuxScan ? row->Steps.Comps[at] : single.Judge, layout.MuxScan ? kCompWhite : single.Colour);
+    ShowComp(layout.MuxScan ? row->Steps.Comps[at] : single.Judge, layout.MuxScan ? CompColour::White : single.Colour);
     const TotalJudgement total = layout.MuxScan ? ProcessTotalJudgement(row->Total) : TotalJudgement {};
     ShowTotal(total.Text, total.Colour);
     ShowCurrentChannel(layout.MuxOn ? m_liveView->ChannelNames()[static_cast<size_t>(std::max(lastChannel, 1) - 1)]
@@ -172,7 +172,7 @@ void CVxSampleDlg::ShowLastScanOfShownRun()
         (void)m_stepList->SetCellText(listRow, 2, QString::fromStdString(shown.Value));
         (void)m_stepList->SetCellText(listRow, 3, QString::fromStdString(shown.Comp));
         (void)m_stepList->SetCellText(listRow, 4, QString::fromStdString(shown.Judge));
-        (void)m_stepList->SetBackColour(listRow, 4, shown.JudgeCellColour);
+        (void)m_stepList->SetBackColour(listRow, 4, static_cast<uint8_t>(shown.JudgeCellColour));
     }
     m_stepList->viewport()->update();
 }

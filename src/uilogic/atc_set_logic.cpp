@@ -42,7 +42,7 @@ void CAtcSetLogic::ShowNumbers()
     Texts[kAtcAvgCount] = FormatC("%d", Cond.AtcAvgCount);
 }
 
-int32_t* CAtcSetLogic::Bound(int control)
+CIntField CAtcSetLogic::Bound(int control)
 {
     switch (control) {
     case kAtcOvc:
@@ -64,14 +64,14 @@ int32_t* CAtcSetLogic::Bound(int control)
     case kAtcUnit:
         return &Cond.AtcUnit;
     default:
-        return nullptr;
+        return {};
     }
 }
 
 void CAtcSetLogic::SetCheck(int control, bool on)
 {
-    if (int32_t* setting = Bound(control))
-        *setting = on ? 1 : 0;
+    if (const CIntField setting = Bound(control))
+        setting.Set(on ? 1 : 0);
     if (control == kAtcOvc && on)
         Cond.AtcAvgOn = 1; // the A-OVC measurement averages
 }
@@ -84,8 +84,8 @@ void CAtcSetLogic::Choose(int control, int index)
         Cond.AtcTermA = index + 1;
     else if (control == kAtcTermB)
         Cond.AtcTermB = index + 1;
-    else if (int32_t* setting = Bound(control))
-        *setting = index;
+    else if (const CIntField setting = Bound(control))
+        setting.Set(index);
 }
 
 bool CAtcSetLogic::Enabled(int control) const

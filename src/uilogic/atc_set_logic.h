@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/int_field.h"
 #include "settings/meas_set_data.h"
 #include "uilogic/condition_logic.h"
 
@@ -35,6 +36,6 @@ public:
 
 private:
     [[nodiscard]] bool ReadTexts();
-    int32_t* Bound(int control);
+    CIntField Bound(int control);
     int32_t m_model;
 };

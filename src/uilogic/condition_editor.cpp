@@ -29,7 +29,7 @@ std::string JoinMessage(const std::string& head, const std::string& text)
     return head + " : " + text;
 }
 
-int32_t* BoundConditionSetting(MeasCondition& c, int control)
+CIntField BoundConditionSetting(MeasCondition& c, int control)
 {
     switch (control) {
     case kFcOvc:
@@ -59,7 +59,7 @@ int32_t* BoundConditionSetting(MeasCondition& c, int control)
     case kFcSpeed:
         return &c.Speed;
     default:
-        return nullptr;
+        return {};
     }
 }
 
@@ -68,7 +68,8 @@ LimitTexts ShowLimitTexts(const MeasCondition& c, int32_t model, int range)
     const RangeContext context = CProcessData::ContextOf(c, model);
     LimitTexts texts;
     texts.Upper = CountToText(context, range, c.CompUpper);
-    texts.Lower = c.CompMode != 0 ? PercentToText(c.CompLower) : CountToText(context, range, c.CompLower);
+    texts.Lower
+        = c.CompMode != CompareMode::Abs ? PercentToText(c.CompLower) : CountToText(context, range, c.CompLower);
     texts.Unit = CProcessData::UnitLabel(context, range);
     return texts;
 }
@@ -76,7 +77,7 @@ LimitTexts ShowLimitTexts(const MeasCondition& c, int32_t model, int range)
 bool CheckLimits(MeasCondition& c, const LimitPlace& upperAt, const LimitPlace& lowerAt,
     const std::function<void(const LimitPlace& at, const std::string& text)>& fail)
 {
-    const bool ref = c.CompMode != 0;
+    const bool ref = c.CompMode != CompareMode::Abs;
     if (ref)
         c.CompUpper = std::max<int64_t>(c.CompUpper, 100);
     bool ok = true;
@@ -327,7 +328,7 @@ void CConditionEditor::ControlStates(std::map<int, bool>& on) const
     on[kFcTcT0] = on[kFcTcAlpha] = c.TcOn != 0;
     for (const int control : { kFcScalingA, kFcScalingB, kFcUnitKind })
         on[control] = c.ScalingOn != 0;
-    on[kFcUnitText] = c.ScalingOn != 0 && c.ScalingUnitKind == 2;
+    on[kFcUnitText] = c.ScalingOn != 0 && c.ScalingUnitKind == ScalingUnit::User;
 }
 
 LimitTexts CConditionEditor::ShowLimits()
@@ -344,7 +345,7 @@ bool CConditionEditor::ReadLimits(const std::string& upperText, const std::strin
     MeasCondition& c = m_cond;
     const RangeContext context = Context();
     const int range = ShownRange();
-    const bool ref = c.CompMode != 0;
+    const bool ref = c.CompMode != CompareMode::Abs;
     int64_t upper = c.CompUpper;
     if (upperText != m_shownUpper && !TextToCount(context, range, upperText, upper)) {
         m_fail(upperAt.Control, upperAt.Row, upperAt.Column, UpperFault(ref));

@@ -9,6 +9,7 @@
 
 #include "acquisition/process_data.h"
 #include "base/user_prompt.h"
+#include "settings/int_field.h"
 #include "settings/meas_set_data.h"
 #include "uilogic/condition_logic.h"
 
@@ -171,7 +172,7 @@ private:
 };
 
 // The setting a condition's check box or drop list is bound to; null for any other control.
-int32_t* BoundConditionSetting(MeasCondition& c, int control);
+CIntField BoundConditionSetting(MeasCondition& c, int control);
 
 // "%s : %s" of a message head and its range text.
 std::string JoinMessage(const std::string& head, const std::string& text);

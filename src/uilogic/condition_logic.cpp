@@ -319,7 +319,7 @@ bool CheckAtcNumbers(int32_t model, const MeasCondition& c, const NumberFault& f
     const int highest = HighestRangeIndex(model, false); // the sensor list offers every range
     return RunChecks(
         {
-            { In(c.AtcSpeed, 0, 3), kAtcSpeed, "A-TC-Speed", IntRangeText(0, 3) },
+            { In(c.AtcSpeed, MeasSpeed::Slow2, MeasSpeed::Fast), kAtcSpeed, "A-TC-Speed", IntRangeText(0, 3) },
             { c.AtcAutoRange != 0 || In(c.AtcRange, 0, highest), kAtcRange, "A-TC-Range", IntRangeText(0, highest) },
             { In(c.AtcT0, -10.0, 99.9), kAtcT0, "A-TC-t0", FloatRangeText(-10, 99.9) },
             { In(c.AtcAlpha, -99999, 99999), kAtcAlpha, "A-TC-Alpha", IntRangeText(-99999, 99999) },

@@ -17,9 +17,9 @@ bool CFrontPageLogic::CollectBinTable()
     for (size_t i = 0; i < kBinBits; ++i) {
         BinBitSet& bit = Front.BinBit[i];
         const FrontPageView::BinRow& row = m_view.Bin[i];
-        const bool ref = bit.Mode != 0; // checks follow the mode stored before this collection
+        const bool ref = bit.Mode != CompareMode::Abs; // checks follow the mode stored before this collection
         bit.On = row.On;
-        bit.Mode = row.Mode == "ABS" ? 0 : 1;
+        bit.Mode = row.Mode == "ABS" ? CompareMode::Abs : CompareMode::RefPercent;
         bool rowOk = true;
         const auto fail = [&](int column, const std::string& text) {
             Fail(kFcBinList, static_cast<int>(i), column, text);

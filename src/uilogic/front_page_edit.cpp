@@ -46,8 +46,8 @@ void CFrontPageLogic::SetCheck(int control, bool on)
     default:
         if (m_edit.SetConditionCheck(control, on))
             break;
-        if (int32_t* setting = BoundSetting(Front, control))
-            *setting = on ? 1 : 0;
+        if (const CIntField setting = BoundSetting(Front, control))
+            setting.Set(on ? 1 : 0);
         break;
     }
     RedisplayAfter(textsRead, typed);
@@ -75,10 +75,10 @@ void CFrontPageLogic::Choose(int control, int index)
         ApplyExclusion(refusal, state);
         if (refusal.empty() && index != 0) {
             Front.Cond.CompOn = 1;
-            Front.Cond.CompMode = index == 2 ? 1 : 0;
+            Front.Cond.CompMode = index == 2 ? CompareMode::RefPercent : CompareMode::Abs;
         }
-    } else if (int32_t* setting = BoundSetting(Front, control)) {
-        *setting = index;
+    } else if (const CIntField setting = BoundSetting(Front, control)) {
+        setting.Set(index);
     }
     RedisplayAfter(textsRead, typed);
 }

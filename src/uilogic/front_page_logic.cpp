@@ -17,9 +17,9 @@ constexpr int kBeepCounts[3] = { kFcBeepCount0, kFcBeepCount1, kFcBeepCount2 };
 } // namespace
 
 // Every setting the page binds to one check box or drop list, by control number.
-int32_t* BoundSetting(FrontSetData& front, int control)
+CIntField BoundSetting(FrontSetData& front, int control)
 {
-    if (int32_t* setting = BoundConditionSetting(front.Cond, control))
+    if (const CIntField setting = BoundConditionSetting(front.Cond, control))
         return setting;
     switch (control) {
     case kFcAutoHold:
@@ -43,7 +43,7 @@ int32_t* BoundSetting(FrontSetData& front, int control)
         if (control == kBeepCounts[i])
             return &front.Beep[static_cast<size_t>(i)].Count;
     }
-    return nullptr;
+    return {};
 }
 
 CFrontPageLogic::CFrontPageLogic(int32_t model, IUserPrompt& prompt)
@@ -61,7 +61,7 @@ CFrontPageLogic::CFrontPageLogic(int32_t model, IUserPrompt& prompt)
 void CFrontPageLogic::DisplaySettings()
 {
     const MeasCondition& c = Front.Cond;
-    m_view.CompChoice = !c.CompOn ? 0 : c.CompMode == 0 ? 1 : 2;
+    m_view.CompChoice = !c.CompOn ? 0 : c.CompMode == CompareMode::Abs ? 1 : 2;
     FillRangeList();
     PushChecks();
     m_edit.BuildZeroAdjList(0);
@@ -83,10 +83,10 @@ void CFrontPageLogic::FillRangeList()
 void CFrontPageLogic::PushChecks()
 {
     for (const int control : kPushedChecks)
-        m_view.Checks[control] = *BoundSetting(Front, control);
+        m_view.Checks[control] = BoundSetting(Front, control).Get();
     for (int i = 0; i < 3; ++i) {
-        m_view.Checks[kBeepTones[i]] = *BoundSetting(Front, kBeepTones[i]);
-        m_view.Checks[kBeepCounts[i]] = *BoundSetting(Front, kBeepCounts[i]);
+        m_view.Checks[kBeepTones[i]] = BoundSetting(Front, kBeepTones[i]).Get();
+        m_view.Checks[kBeepCounts[i]] = BoundSetting(Front, kBeepCounts[i]).Get();
     }
 }
 
@@ -99,11 +99,11 @@ void CFrontPageLogic::ShowBinTable()
         const BinBitSet& bit = Front.BinBit[i];
         FrontPageView::BinRow& row = m_view.Bin[i];
         row.On = bit.On;
-        row.Mode = bit.Mode == 0 ? "ABS" : "REF%";
+        row.Mode = bit.Mode == CompareMode::Abs ? "ABS" : "REF%";
         row.Upper = CountToText(context, range, bit.Upper);
         row.UpperUnit = unit;
-        row.Lower = bit.Mode != 0 ? PercentToText(bit.Lower) : CountToText(context, range, bit.Lower);
-        row.LowerUnit = bit.Mode != 0 ? "%" : unit;
+        row.Lower = bit.Mode != CompareMode::Abs ? PercentToText(bit.Lower) : CountToText(context, range, bit.Lower);
+        row.LowerUnit = bit.Mode != CompareMode::Abs ? "%" : unit;
         m_shownUpper[i] = row.Upper;
         m_shownLower[i] = row.Lower;
     }
@@ -115,7 +115,7 @@ void CFrontPageLogic::ShowComparator()
     m_view.Texts[kFcCompUpper] = limits.Upper;
     m_view.Texts[kFcCompLower] = limits.Lower;
     m_view.Texts[kFcUpperUnit] = limits.Unit;
-    m_view.Texts[kFcLowerUnit] = m_view.CompChoice == 2 || Front.Cond.CompMode != 0 ? "%" : limits.Unit;
+    m_view.Texts[kFcLowerUnit] = m_view.CompChoice == 2 || Front.Cond.CompMode != CompareMode::Abs ? "%" : limits.Unit;
 }
 
 void CFrontPageLogic::UpdateControlStates()
@@ -132,7 +132,7 @@ void CFrontPageLogic::UpdateControlStates()
     on[kFcBinList] = Front.BinOn != 0;
     on[kFcZeroList] = true;
     for (int i = 0; i < 3; ++i)
-        on[kBeepCounts[i]] = Front.Beep[static_cast<size_t>(i)].Tone != 0;
+        on[kBeepCounts[i]] = Front.Beep[static_cast<size_t>(i)].Tone != BeepTone::Off;
     on[kFcRange] = m_view.CompChoice == 0 && !Front.BinOn;
 }
 

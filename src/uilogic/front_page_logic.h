@@ -85,4 +85,4 @@ private:
 };
 
 // The setting a check box or drop list of the page is bound to; null for any other control.
-int32_t* BoundSetting(FrontSetData& front, int control);
+CIntField BoundSetting(FrontSetData& front, int control);

@@ -17,7 +17,7 @@ LimitLines LimitLinesOf(const MeasCondition& condition)
     if (condition.CompOn == 0)
         return {};
     const double upper = static_cast<double>(condition.CompUpper) * kNano;
-    if (condition.CompMode == 0)
+    if (condition.CompMode == CompareMode::Abs)
         return { upper, static_cast<double>(condition.CompLower) * kNano };
     const double share = static_cast<double>(condition.CompLower) / kPercentThousandths;
     return { upper * (1.0 + share), upper * (1.0 - share) };

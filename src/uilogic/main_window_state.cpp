@@ -10,7 +10,7 @@ MainWindowEnables EnablesFor(MainWindowState state, const MainWindowFacts& facts
     enables.Menu.fill(idle);
     if (!idle) {
         // Busy: Capture serves the Capture-button method only; a self-check locks Capture and Stop.
-        enables.Capture = facts.Method == 0;
+        enables.Capture = facts.Method == CaptureMethod::Key;
         enables.FocusCapture = enables.Capture;
         if (state == MainWindowState::SelfCheck || state == MainWindowState::NoModel) {
             enables.Capture = false;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "acquisition/meas_workers.h"
+
 // What the main window is doing, as far as its controls care.
 enum class MainWindowState { NoModel, Idle, Measuring, SelfCheck };
 
@@ -35,7 +37,7 @@ struct MainWindowEnables {
 
 // What the enable rules look at besides the state.
 struct MainWindowFacts {
-    int32_t Method = 0; // 0 Capture button or Enter, 1 external trigger, 2 at intervals
+    CaptureMethod Method = CaptureMethod::Key;
     bool WorkerExists = false;
     bool MuxOn = false;
     bool MuxScan = false;

@@ -13,7 +13,7 @@ bool CMuxPageLogic::CollectComparator()
     const int choice = m_view.CompChoice;
     c.CompOn = choice != 0 ? 1 : 0;
     if (choice != 0) {
-        c.CompMode = choice >= 2 ? 1 : 0;
+        c.CompMode = choice >= 2 ? CompareMode::RefPercent : CompareMode::Abs;
         c.CompRefCh1 = choice == 3 ? 1 : 0;
     }
     const auto& cells = m_view.Steps[static_cast<size_t>(m_step)].Cells;

@@ -27,8 +27,8 @@ void CMuxPageLogic::SetCheck(int control, bool on)
     default:
         if (m_edit.SetConditionCheck(control, on))
             break;
-        if (int32_t* setting = Bound(control))
-            *setting = on ? 1 : 0;
+        if (const CIntField setting = Bound(control))
+            setting.Set(on ? 1 : 0);
         break;
     }
     RedisplayAfter(textsRead, typed);
@@ -48,8 +48,8 @@ void CMuxPageLogic::Choose(int control, int index)
     }
     const std::map<int, std::string> typed = m_view.Texts;
     const bool textsRead = m_edit.ReadTexts();
-    if (int32_t* setting = Bound(control))
-        *setting = index;
+    if (const CIntField setting = Bound(control))
+        setting.Set(index);
     RedisplayAfter(textsRead, typed);
 }
 
@@ -192,7 +192,7 @@ void CMuxPageLogic::EndStepEdit(int row, int column, const std::string& text, in
         return;
     }
     if (column == kScSpeed) {
-        m_cond.Speed = index;
+        m_cond.Speed = static_cast<MeasSpeed>(index);
     } else if (column == kScRange) {
         EditRangeCell(index);
     } else if (column == kScComp) {

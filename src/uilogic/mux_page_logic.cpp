@@ -46,14 +46,14 @@ CMuxPageLogic::CMuxPageLogic(int32_t model, IUserPrompt& prompt)
     DisplaySettings();
 }
 
-int32_t* CMuxPageLogic::Bound(int control)
+CIntField CMuxPageLogic::Bound(int control)
 {
     // The beep lists come first: 1011 and 1012 (the front's range and speed) are the PASS beep here.
     if (control >= kMcBeepTone0 && control <= kMcBeepCount4) {
         BeepSetting& beep = Mux.MuxBeep[static_cast<size_t>((control - kMcBeepTone0) / 2)];
-        return (control - kMcBeepTone0) % 2 == 0 ? &beep.Tone : &beep.Count;
+        return (control - kMcBeepTone0) % 2 == 0 ? CIntField(&beep.Tone) : CIntField(&beep.Count);
     }
-    if (int32_t* setting = BoundConditionSetting(m_cond, control))
+    if (const CIntField setting = BoundConditionSetting(m_cond, control))
         return setting;
     switch (control) {
     case kMcAtc:
@@ -119,7 +119,7 @@ void CMuxPageLogic::DisplaySettings()
 void CMuxPageLogic::ShowDetails()
 {
     const MeasCondition& c = m_cond;
-    m_view.CompChoice = !c.CompOn ? 0 : c.CompRefCh1 != 0 ? 3 : c.CompMode == 0 ? 1 : 2;
+    m_view.CompChoice = !c.CompOn ? 0 : c.CompRefCh1 != 0 ? 3 : c.CompMode == CompareMode::Abs ? 1 : 2;
     m_view.TermChoices.clear();
     const int terminals = Method() == 0 ? kTerminals4Wire : kTerminals2Wire;
     for (int t = 1; t <= terminals; ++t)
@@ -137,11 +137,11 @@ void CMuxPageLogic::ShowDetails()
 void CMuxPageLogic::PushChecks()
 {
     for (const int control : kConditionChecks)
-        m_view.Checks[control] = *Bound(control);
+        m_view.Checks[control] = Bound(control).Get();
     for (const int control : kGlobalChecks)
-        m_view.Checks[control] = *Bound(control);
+        m_view.Checks[control] = Bound(control).Get();
     for (int control = kMcBeepTone0; control <= kMcBeepCount4; ++control)
-        m_view.Checks[control] = *Bound(control);
+        m_view.Checks[control] = Bound(control).Get();
     m_view.Checks[kMcScan] = m_scanShown;
     m_view.Checks[kMcMethod] = Method();
 }
@@ -169,16 +169,20 @@ void CMuxPageLogic::FillStepRow(int row)
     cells[kScTermB] = FormatC("%d", pins.TermB);
     cells[kScInst] = pins.Inst != 0 ? "EXT" : ModelInfoOf(m_model).MuxInstrument;
     cells[kScZeroAll] = pins.ZeroAll != 0 ? "ON" : "OFF";
-    cells[kScSpeed] = Pick(kSpeeds, 4, c.Speed);
+    cells[kScSpeed] = Pick(kSpeeds, 4, static_cast<int>(c.Speed));
     const int rangeChoice = current ? m_view.RangeChoice : c.AutoRange ? 0 : StoredRange(c, m_model) + 1;
     cells[kScRange] = ChoiceAt(shown.RangeChoices, rangeChoice == 0 ? 0 : rangeChoice - RangeShift(c));
-    const int comp = current ? m_view.CompChoice : !c.CompOn ? 0 : c.CompRefCh1 != 0 ? 3 : c.CompMode == 0 ? 1 : 2;
+    const int comp = current             ? m_view.CompChoice
+        : !c.CompOn                      ? 0
+        : c.CompRefCh1 != 0              ? 3
+        : c.CompMode == CompareMode::Abs ? 1
+                                         : 2;
     cells[kScComp] = Pick(kComps, 4, comp);
     const LimitTexts limits = current ? m_edit.ShowLimits() : ShowLimitTexts(c, m_model, StoredRange(c, m_model));
     cells[kScUpper] = limits.Upper;
     cells[kScUpperUnit] = limits.Unit;
     cells[kScLower] = limits.Lower;
-    cells[kScLowerUnit] = c.CompMode != 0 || (current && comp >= 2) ? "%" : limits.Unit;
+    cells[kScLowerUnit] = c.CompMode != CompareMode::Abs || (current && comp >= 2) ? "%" : limits.Unit;
     cells[kScPass] = Pick(kPasses, 6, c.PassCondition);
 }
 
@@ -203,7 +207,7 @@ void CMuxPageLogic::UpdateControlStates()
     on[kMcAtc] = HasAtc(m_model);
     on[kMcAtcSettings] = HasAtc(m_model) && c.AtcOn != 0;
     for (int i = 0; i < kBeepEvents; ++i)
-        on[kMcBeepTone0 + 2 * i + 1] = Mux.MuxBeep[static_cast<size_t>(i)].Tone != 0;
+        on[kMcBeepTone0 + 2 * i + 1] = Mux.MuxBeep[static_cast<size_t>(i)].Tone != BeepTone::Off;
     on[kMcPaste] = on[kMcPasteAll] = m_canPaste;
     on[kFcContactCheck] = Method() == 0;
 }

@@ -143,7 +143,7 @@ private:
     void EditCompCell(int index);
     void RedisplayAfter(bool textsRead, const std::map<int, std::string>& typed);
     void Fail(int control, int row, int column, const std::string& text);
-    int32_t* Bound(int control);
+    CIntField Bound(int control);
 
     int32_t m_model;
     IUserPrompt& m_prompt;

@@ -229,9 +229,9 @@ std::string Show(
     const MeasCondition& c = ConditionOf(data, place);
     const RangeContext context = CProcessData::ContextOf(c, model);
     const int range = StoredRange(c, model);
-    const bool percent = words.How == Shown::CompLower ? c.CompMode != 0
-        : words.How == Shown::BinLower                 ? data.Front.BinBit[static_cast<size_t>(place.Element)].Mode != 0
-                                                       : false;
+    const bool percent = words.How == Shown::CompLower ? c.CompMode != CompareMode::Abs
+        : words.How == Shown::BinLower ? data.Front.BinBit[static_cast<size_t>(place.Element)].Mode != CompareMode::Abs
+                                       : false;
     switch (words.How) {
     case Shown::OnOff:
         return number != 0 ? "ON" : "OFF";

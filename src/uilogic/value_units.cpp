@@ -76,9 +76,9 @@ std::string Mantissa(double value, int power, int significant)
 
 std::string BaseUnitOf(const MeasCondition& condition)
 {
-    if (condition.ScalingOn == 0 || condition.ScalingUnitKind == 0)
+    if (condition.ScalingOn == 0 || condition.ScalingUnitKind == ScalingUnit::Ohm)
         return "Ω";
-    return condition.ScalingUnitKind == 2 ? condition.ScalingUnitText : std::string();
+    return condition.ScalingUnitKind == ScalingUnit::User ? condition.ScalingUnitText : std::string();
 }
 
 std::string ValueWithUnit(const std::string& text, const MeasCondition& condition, int32_t modelCode)

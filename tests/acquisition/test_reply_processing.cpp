@@ -9,18 +9,18 @@ TEST(ReplyProcessing, SingleResultsSplitAndMapTheirJudgement)
         const char* Reply;
         const char* Value;
         const char* Judge;
-        int32_t Colour;
+        CompColour Colour;
     };
     const Case cases[] = {
-        { "1.23456E-03,IN", "1.23456E-03", "IN", kCompGreen },
-        { "1.23456E-03,HI", "1.23456E-03", "Hi", kCompRed },
-        { "1.23456E-03,LO", "1.23456E-03", "Lo", kCompRed },
-        { "1.23456E-03,OFF", "1.23456E-03", "---", kCompWhite },
-        { "1.23456E-03,in", "1.23456E-03", "---", kCompWhite },
-        { "+OvrRange", "+OvrRange", "---", kCompWhite },
-        { ",IN", "", "IN", kCompGreen },
-        { "", "", "---", kCompWhite },
-        { "1.0,IN,extra", "1.0", "---", kCompWhite },
+        { "1.23456E-03,IN", "1.23456E-03", "IN", CompColour::Green },
+        { "1.23456E-03,HI", "1.23456E-03", "Hi", CompColour::Red },
+        { "1.23456E-03,LO", "1.23456E-03", "Lo", CompColour::Red },
+        { "1.23456E-03,OFF", "1.23456E-03", "---", CompColour::White },
+        { "1.23456E-03,in", "1.23456E-03", "---", CompColour::White },
+        { "+OvrRange", "+OvrRange", "---", CompColour::White },
+        { ",IN", "", "IN", CompColour::Green },
+        { "", "", "---", CompColour::White },
+        { "1.0,IN,extra", "1.0", "---", CompColour::White },
     };
     for (const Case& c : cases) {
         const SingleResult result = ProcessSingleResult(c.Reply);
@@ -37,14 +37,14 @@ TEST(ReplyProcessing, ChannelResultsMapOffAndColourTheJudgeCell)
         const char* Value;
         const char* Comp;
         const char* Judge;
-        uint8_t Cell;
+        StepCellColour Cell;
     };
     const Case cases[] = {
-        { "1.0E-03,IN,PASS", "1.0E-03", "IN", "PASS", 3 },
-        { "9.9E+00,HI,FAIL", "9.9E+00", "HI", "FAIL", 2 },
-        { "+OvrRange,OFF,ERR", "+OvrRange", "---", "ERR", 7 },
-        { "1.0E-03,OFF,OFF", "1.0E-03", "---", "----", 5 },
-        { "1.0E-03", "1.0E-03", "", "", 5 },
+        { "1.0E-03,IN,PASS", "1.0E-03", "IN", "PASS", StepCellColour::Green },
+        { "9.9E+00,HI,FAIL", "9.9E+00", "HI", "FAIL", StepCellColour::Red },
+        { "+OvrRange,OFF,ERR", "+OvrRange", "---", "ERR", StepCellColour::Yellow },
+        { "1.0E-03,OFF,OFF", "1.0E-03", "---", "----", StepCellColour::White },
+        { "1.0E-03", "1.0E-03", "", "", StepCellColour::White },
     };
     for (const Case& c : cases) {
         const ChannelResult result = ProcessChannelResult(c.Reply);
@@ -57,12 +57,12 @@ TEST(ReplyProcessing, ChannelResultsMapOffAndColourTheJudgeCell)
 
 TEST(ReplyProcessing, TotalJudgementsKeepOnlyKnownWords)
 {
-    EXPECT_EQ(ProcessTotalJudgement("PASS").Colour, kTotalGreen);
-    EXPECT_EQ(ProcessTotalJudgement("FAIL").Colour, kTotalRed);
-    EXPECT_EQ(ProcessTotalJudgement("ERR").Colour, kTotalYellow);
+    EXPECT_EQ(ProcessTotalJudgement("PASS").Colour, TotalColour::Green);
+    EXPECT_EQ(ProcessTotalJudgement("FAIL").Colour, TotalColour::Red);
+    EXPECT_EQ(ProcessTotalJudgement("ERR").Colour, TotalColour::Yellow);
     const TotalJudgement lower = ProcessTotalJudgement("pass");
     EXPECT_EQ(lower.Text, "----");
-    EXPECT_EQ(lower.Colour, kTotalWhite);
+    EXPECT_EQ(lower.Colour, TotalColour::White);
     EXPECT_EQ(ValueBoxTitle(0), "Measurement Value No.1");
     EXPECT_EQ(ValueBoxTitle(-1), "Measurement Value");
 }

@@ -149,13 +149,14 @@ TEST(CommandFramework, ChoiceReadNeedsTheWholeTextExactly)
     struct Case {
         std::string Reply;
         bool Result;
-        int32_t Speed;
+        MeasSpeed Speed;
     };
-    const Case cases[] = { { "FAST", true, 3 }, { "FAST ", false, 1 }, { "fast", false, 1 }, { "SLOW2", true, 0 } };
+    const Case cases[] = { { "FAST", true, MeasSpeed::Fast }, { "FAST ", false, MeasSpeed::Slow1 },
+        { "fast", false, MeasSpeed::Slow1 }, { "SLOW2", true, MeasSpeed::Slow2 } };
     for (const Case& c : cases) {
         SFixedReplyRig rig(c.Reply);
         ASSERT_TRUE(rig.Connected);
-        rig.Data.Front.Cond.Speed = 1;
+        rig.Data.Front.Cond.Speed = MeasSpeed::Slow1;
         CCommunicateSpeed command(rig.Link, rig.Prompt, &rig.Data);
         EXPECT_EQ(command.ReadSetting(), c.Result) << c.Reply;
         EXPECT_EQ(rig.Data.Front.Cond.Speed, c.Speed) << c.Reply;

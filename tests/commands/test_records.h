@@ -22,7 +22,7 @@ inline MeasSetData MakeFrontRecord(int32_t model, bool lowPower = false)
     MeasCondition& c = data.Front.Cond;
     c.AutoRange = 0;
     c.Range = 5;
-    c.Speed = 2;
+    c.Speed = MeasSpeed::Medium;
     c.MeasCurrLow = 1;
     c.Ovc = 1;
     c.HighAccuracy100M = 1;
@@ -50,7 +50,7 @@ inline MeasSetData MakeFrontRecord(int32_t model, bool lowPower = false)
     c.DelayOn = 1;
     c.DelayTime = 15;
     c.CompOn = 1;
-    c.CompMode = 1;
+    c.CompMode = CompareMode::RefPercent;
     c.CompUpper = 2'500'000'000;
     c.CompLower = 5'000;
     c.DtT1 = 30.5;
@@ -62,11 +62,11 @@ inline MeasSetData MakeFrontRecord(int32_t model, bool lowPower = false)
     c.ScalingOn = 1;
     c.ScalingA = 2.5;
     c.ScalingB = -0.25;
-    c.ScalingUnitKind = 2;
+    c.ScalingUnitKind = ScalingUnit::User;
     c.ScalingUnitText = "mV";
     FrontSetData& f = data.Front;
     for (size_t i = 0; i < 5; ++i) {
-        f.Beep[i].Tone = static_cast<int32_t>((i + 1) % 4);
+        f.Beep[i].Tone = static_cast<BeepTone>((i + 1) % 4);
         f.Beep[i].Count = static_cast<int32_t>(i % 6);
     }
     f.AutoHold = 1;
@@ -78,9 +78,10 @@ inline MeasSetData MakeFrontRecord(int32_t model, bool lowPower = false)
     for (size_t i = 0; i < 10; ++i) {
         BinBitSet& bin = f.BinBit[i];
         bin.On = i % 2 == 0 ? 1 : 0;
-        bin.Mode = i % 3 == 0 ? 1 : 0;
-        bin.Upper = bin.Mode == 1 ? 3'000'000'000 : 1'500'000'000 + static_cast<int64_t>(i) * 250'000'000;
-        bin.Lower = bin.Mode == 1 ? 12'500 : 250'000'000;
+        bin.Mode = i % 3 == 0 ? CompareMode::RefPercent : CompareMode::Abs;
+        bin.Upper = bin.Mode == CompareMode::RefPercent ? 3'000'000'000
+                                                        : 1'500'000'000 + static_cast<int64_t>(i) * 250'000'000;
+        bin.Lower = bin.Mode == CompareMode::RefPercent ? 12'500 : 250'000'000;
     }
     return data;
 }
@@ -102,7 +103,7 @@ inline void FillMuxAtc(MeasCondition& c, int k)
     c.AtcTermA = 1 + k % 10;
     c.AtcTermB = 2 + k % 9;
     c.AtcRange = k % 13;
-    c.AtcSpeed = 3;
+    c.AtcSpeed = MeasSpeed::Fast;
     c.AtcAvgCount = 50;
     c.AtcDelayTime = 123;
     c.AtcT0 = 21.5;
@@ -119,7 +120,7 @@ inline void FillMuxCondition(MeasCondition& c, int32_t model, int k, int lowestR
     const bool extended = ExtendedRangeModel(model);
     c.AutoRange = k % 2;
     c.Range = lowestRange + k % 5;
-    c.Speed = k % 4;
+    c.Speed = static_cast<MeasSpeed>(k % 4);
     c.MeasCurrLow = k % 3 == 0 ? 1 : 0;
     c.Ovc = 1;
     c.HighAccuracy100M = k % 7 == 0 ? 1 : 0;
@@ -141,10 +142,10 @@ inline void FillMuxCondition(MeasCondition& c, int32_t model, int k, int lowestR
     c.DelayOn = 1;
     c.DelayTime = static_cast<int16_t>(k * 11);
     c.CompOn = c.AutoRange == 0 ? 1 : 0;
-    c.CompMode = k % 3 == 0 ? 1 : 0;
+    c.CompMode = k % 3 == 0 ? CompareMode::RefPercent : CompareMode::Abs;
     c.CompRefCh1 = k % 5 == 0 ? 1 : 0;
-    c.CompUpper = c.CompMode != 0 ? 7'000'000'000'000LL + k : 5'000'000'000LL * k;
-    c.CompLower = c.CompMode != 0 ? 99'000 : 1'000'000'000LL * k;
+    c.CompUpper = c.CompMode != CompareMode::Abs ? 7'000'000'000'000LL + k : 5'000'000'000LL * k;
+    c.CompLower = c.CompMode != CompareMode::Abs ? 99'000 : 1'000'000'000LL * k;
     c.PassCondition = k % 6;
     c.DeltaTOn = c.CompOn == 0 && k % 3 == 1 ? 1 : 0;
     c.DtT1 = -5.5 + k;
@@ -156,7 +157,7 @@ inline void FillMuxCondition(MeasCondition& c, int32_t model, int k, int lowestR
     c.ScalingOn = 1;
     c.ScalingA = 0.0005 * k * k; // covers several decades
     c.ScalingB = -1.5 * k;
-    c.ScalingUnitKind = k % 3;
+    c.ScalingUnitKind = static_cast<ScalingUnit>(k % 3);
     c.ScalingUnitText = k % 3 == 2 ? "kV" : "";
     if (HasAtc(model))
         FillMuxAtc(c, k);
@@ -177,7 +178,7 @@ inline MeasSetData MakeMuxRecord(int32_t model, int32_t method)
     data.MuxFailStop = 1;
     data.MuxAutoHold = 1;
     for (size_t i = 0; i < 5; ++i) {
-        data.MuxBeep[i].Tone = static_cast<int32_t>(3 - i % 4);
+        data.MuxBeep[i].Tone = static_cast<BeepTone>(3 - i % 4);
         data.MuxBeep[i].Count = static_cast<int32_t>((i + 2) % 6);
     }
     const int terminals = method == 0 ? 10 : 21;

@@ -114,13 +114,13 @@ MeasSetData SecondFrontRecord(int32_t model)
     c.AutoRange = 1;
     c.Range = 2;
     c.CompOn = 0;
-    c.CompMode = 0;
+    c.CompMode = CompareMode::Abs;
     c.CompUpper = 4'250'000'000;
     c.CompLower = 750'000'000;
     c.DeltaTOn = 1;
     c.TcOn = 0;
-    c.Speed = 3;
-    c.ScalingUnitKind = 1;
+    c.Speed = MeasSpeed::Fast;
+    c.ScalingUnitKind = ScalingUnit::None;
     c.ScalingUnitText.clear();
     data.Front.Statistics = 0;
     data.Front.BinOn = 1;
@@ -208,7 +208,7 @@ const SLineCase kEdgeCases[] = {
     { "VX6207", "REF% comparator",
         [](MeasSetData& d) {
             d.Front.Cond.CompOn = 1;
-            d.Front.Cond.CompMode = 1;
+            d.Front.Cond.CompMode = CompareMode::RefPercent;
             d.Front.Cond.CompUpper = 1'000'000'000;
             d.Front.Cond.CompLower = 5'000;
         },
@@ -231,7 +231,7 @@ const SLineCase kEdgeCases[] = {
         21, { ":TRIGger:DELay:AUTO 0", ":TRIGger:DELay 0.015000" } },
     { "VX6207", "user scaling unit",
         [](MeasSetData& d) {
-            d.Front.Cond.ScalingUnitKind = 2;
+            d.Front.Cond.ScalingUnitKind = ScalingUnit::User;
             d.Front.Cond.ScalingUnitText = "mV";
         },
         24,
@@ -252,8 +252,8 @@ const SLineCase kEdgeCases[] = {
             ":CALCulate:TCONversion:DELTa:PARameter 5.000000e-01,23.00,235.00" } },
     { "VX6207", "beeper events",
         [](MeasSetData& d) {
-            d.Front.Beep[0] = { 1, 0 };
-            d.Front.Beep[4] = { 3, 5 };
+            d.Front.Beep[0] = { BeepTone::Type1, 0 };
+            d.Front.Beep[4] = { BeepTone::Type3, 5 };
         },
         5,
         { ":CALCulate:LIMit:BEEPer HI,1,0", ":CALCulate:LIMit:BEEPer IN,0,2", ":CALCulate:LIMit:BEEPer LO,0,2",
@@ -285,7 +285,7 @@ TEST(SettingCommandLines, BinTableIsThirtyTwoLines)
     ASSERT_TRUE(rig.Started);
     MeasSetData data = DefaultRecord(0);
     ASSERT_TRUE(rig.Connect(data));
-    data.Front.BinBit[0] = { 1, 1, 2'000'000'000, 1'500 };
+    data.Front.BinBit[0] = { 1, CompareMode::RefPercent, 2'000'000'000, 1'500 };
     data.Front.BinBit[9].On = 1;
     ASSERT_TRUE(rig.Send(26, data));
     const auto lines = rig.Lines();

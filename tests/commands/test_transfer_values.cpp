@@ -140,7 +140,7 @@ TEST(TransferValues, EveryReferencePercentageReadsBackAsSent)
     SweepThroughSimulator(
         19, 0, 99999, 7, // every seventh value: about 14,000 round trips
         [](MeasSetData& d, int64_t v) {
-            d.Front.Cond.CompMode = 1;
+            d.Front.Cond.CompMode = CompareMode::RefPercent;
             d.Front.Cond.CompUpper = 1000;
             d.Front.Cond.CompLower = v;
         },
@@ -158,7 +158,7 @@ TEST(TransferValues, BinLimitsReadBackAsSent)
     int lost = 0;
     for (int64_t base = 64000; base < 66000; base += kBinBits) {
         for (int i = 0; i < kBinBits; ++i)
-            record.Front.BinBit[static_cast<size_t>(i)] = { 1, 0, base + i, 0 };
+            record.Front.BinBit[static_cast<size_t>(i)] = { 1, CompareMode::Abs, base + i, 0 };
         MeasSetData read = DefaultRecord(kModelVx6207);
         ASSERT_TRUE(rig.Send(26, record));
         ASSERT_TRUE(rig.Read(26, read));
@@ -177,7 +177,7 @@ TEST(TransferValues, UserUnitWithAQuoteTravelsQuoted)
     ASSERT_TRUE(rig.Started);
     MeasSetData record = MakeMuxRecord(kModelVx6207_02, 0);
     ASSERT_TRUE(rig.Connect(record));
-    record.Front.Cond.ScalingUnitKind = 2;
+    record.Front.Cond.ScalingUnitKind = ScalingUnit::User;
     record.Front.Cond.ScalingUnitText = "a\"b";
     ASSERT_TRUE(rig.Send(24, record));
     const auto lines = LinesStartingWith(rig.Lines(), ":CALCulate:SCALing:UNIT");

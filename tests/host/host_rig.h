@@ -23,18 +23,19 @@ class CRecordingSink final : public IDisplaySink {
 public:
     void ShowValueTitle(const std::string& title) override { Titles.push_back(title); }
     void ShowValue(const std::string& value) override { Value = value; }
-    void ShowComp(const std::string& judge, int32_t colour) override
+    void ShowComp(const std::string& judge, CompColour colour) override
     {
         Comp = judge;
-        CompColour = colour;
+        CompShown = colour;
     }
-    void ShowTotal(const std::string& judge, int32_t) override { Total = judge; }
+    void ShowTotal(const std::string& judge, TotalColour) override { Total = judge; }
     void ShowCurrentChannel(const std::string& name) override { CurrentChannel = name; }
     void ShowSerial(const std::string& serial) override { Serial = serial; }
     void SetStepRow(
-        int row, const std::string& value, const std::string&, const std::string& judge, uint8_t colour) override
+        int row, const std::string& value, const std::string&, const std::string& judge, StepCellColour colour) override
     {
-        StepRows.push_back(std::to_string(row) + ":" + value + ":" + judge + ":" + std::to_string(colour));
+        StepRows.push_back(
+            std::to_string(row) + ":" + value + ":" + judge + ":" + std::to_string(static_cast<int>(colour)));
     }
     void ScrollToStepRow(int row) override { Scrolled.push_back(row); }
     void SetIdle(bool idle, bool) override { Idle = idle; }
@@ -55,7 +56,7 @@ public:
     int Discarded = 0;
     std::string Value;
     std::string Comp;
-    int32_t CompColour = 0;
+    CompColour CompShown = CompColour::White;
     std::string Total;
     std::string CurrentChannel;
     std::string Serial;

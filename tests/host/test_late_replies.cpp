@@ -165,9 +165,9 @@ TEST(LateReplies, ALostScanReplyIsWaitedForAsLongAsTheChannelsScannedTakeAndSays
     SimOptions options = BandedScan();
     options.DropReplyTo = ":READ?";
     CHostRig rig(options);
-    rig.Data.Front.Cond.Speed = 0;
+    rig.Data.Front.Cond.Speed = MeasSpeed::Slow2;
     for (MeasCondition& condition : rig.Data.Channels(rig.Data.MuxMeasMethod))
-        condition.Speed = 0;
+        condition.Speed = MeasSpeed::Slow2;
     rig.Controller->Method = CaptureMethod::Interval;
     rig.Controller->Count = 2;
     ASSERT_EQ(rig.Controller->Start(), StartResult::Started);

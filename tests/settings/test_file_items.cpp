@@ -131,7 +131,7 @@ TEST(FileItems, WrittenLinesHaveTheExactFormats)
     data.MuxOn = 7;
     data.Channels4Wire[0].MeasCurrLow = 5;
     data.Front.Cond.MeasCurrLow = 5;
-    data.Front.Cond.CompMode = -3;
+    data.Front.Cond.CompMode = static_cast<CompareMode>(-3);
     EXPECT_EQ(WriteKey(data, "MUX_ON"), "MUX_ON,1\n");
     EXPECT_EQ(WriteKey(data, "MUX_MEAS_CURR"), "MUX_MEAS_CURR,0,0,5\n");
     EXPECT_EQ(WriteKey(data, "MEAS_CURR"), "MEAS_CURR,1\n");
@@ -167,9 +167,11 @@ TEST(FileItems, ReadingRulesOfSingleLines)
             [](auto& d) { return d.Front.Cond.DtR1 == 1.0; } },
         { "DT as integer", 8, "DT", "0,23,1,235", "ok", [](auto& d) { return d.Front.Cond.DtR1 == 1.0; } },
         { "DT with a point", 8, "DT", "0,23,1.0,235", "ok", [](auto& d) { return d.Front.Cond.DtR1 == 1.0; } },
-        { "no number reads as 0", 8, "SPEED", "fast", "ok", [](auto& d) { return d.Front.Cond.Speed == 0; } },
+        { "no number reads as 0", 8, "SPEED", "fast", "ok",
+            [](auto& d) { return d.Front.Cond.Speed == MeasSpeed::Slow2; } },
         { "a flag is stored as read", 8, "MUX_ON", "5", "ok", [](auto& d) { return d.MuxOn == 5; } },
-        { "empty value is one empty token", 8, "SPEED", "", "ok", [](auto& d) { return d.Front.Cond.Speed == 0; } },
+        { "empty value is one empty token", 8, "SPEED", "", "ok",
+            [](auto& d) { return d.Front.Cond.Speed == MeasSpeed::Slow2; } },
         { "delay kept in 16 bits", 8, "DELAY", "1,70000", "ok",
             [](auto& d) { return d.Front.Cond.DelayTime == 4464; } },
         { "64-bit comparator", 8, "COMP", "1,0,9000000000000000000,1", "ok",
@@ -270,4 +272,36 @@ TEST(FileItems, FileVersionLinesSetTheVersionAndClearTheAdjustment)
     EXPECT_EQ(current.Version, kCurrentFileVersion); // a read starts as current
     EXPECT_EQ(ReadKey(data, "MUX_PIN", "0,4,1,X,0,22,-3,0,1", 10), "ok"); // current files keep them as they are
     EXPECT_EQ(data.Pins4Wire[4].TermA, 22);
+}
+
+TEST(FileItems, ChoicesBeyondTheirNamesReadAndWriteBackUnchanged)
+{
+    // Speeds, tones, scaling units and BIN modes are kept as enumerations; a settings file that
+    // holds another number must still write back exactly what it held.
+    struct Case {
+        const char* Key;
+        const char* Value;
+        const char* Line; // the line written back, among the key's lines
+    };
+    const Case cases[] = {
+        { "SPEED", "7", "SPEED,7\n" },
+        { "SPEED", "-1", "SPEED,-1\n" },
+        { "MUX_SPEED", "1,3,9", "MUX_SPEED,1,3,9\n" },
+        { "BEEP_TYPE", "2,9,3", "BEEP_TYPE,2,9,3\n" },
+        { "MUX_BEEP_TYPE", "4,-2,0", "MUX_BEEP_TYPE,4,-2,0\n" },
+        { "SCALING", "1,2.000000e+00,0.000000e+00,5,ab", "SCALING,1,2.000000e+00,0.000000e+00,5,ab\n" },
+        { "MUX_SCA", "0,7,1,1.000000e+00,0.000000e+00,3,", "MUX_SCA,0,7,1,1.000000e+00,0.000000e+00,3,\n" },
+        { "BIN_BIT", "6,1,4,100,5", "BIN_BIT,6,1,4,100,5\n" },
+        // The comparator's mode is a flag in the file: any other number is written as REF%.
+        { "COMP", "1,-3,100,5", "COMP,1,1,100,5\n" },
+    };
+    for (const Case& c : cases) {
+        MeasSetData data = Defaults(8);
+        ASSERT_EQ(ReadKey(data, c.Key, c.Value, 8), "ok") << c.Key << " " << c.Value;
+        const std::string value = c.Value;
+        const bool channel = std::string(c.Key).rfind("MUX_", 0) == 0 && std::string(c.Key) != "MUX_BEEP_TYPE";
+        const int table = channel ? value[0] - '0' : 0;
+        const int index = channel ? std::stoi(value.substr(2)) : 0;
+        EXPECT_NE(WriteKey(data, c.Key, table, index).find(c.Line), std::string::npos) << c.Key << " " << c.Value;
+    }
 }

@@ -47,7 +47,7 @@ TEST(FileManager, ShortFilesAnyOrderAndLfEndingsLoad)
     EXPECT_EQ(manager.Data.ModelCode, 9); // same family: the current model
     ASSERT_TRUE(manager.Load(folder.Write("m.vxf", "\nno comma here\nSPEED,3\r\nMODEL,8\r\n\r\n"), 2048));
     EXPECT_EQ(manager.Data.ModelCode, 8);
-    EXPECT_EQ(manager.Data.Front.Cond.Speed, 3);
+    EXPECT_EQ(manager.Data.Front.Cond.Speed, MeasSpeed::Fast);
     ASSERT_TRUE(manager.Load(folder.Write("e.vxf", ""), 8));
     EXPECT_TRUE(prompt.Texts.empty());
 }

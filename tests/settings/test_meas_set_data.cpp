@@ -95,20 +95,20 @@ const FrontRuleCase kFrontRuleCases[] = {
     { "delay negative", 8, [](FrontSetData& f) { f.Cond.DelayTime = -1; }, false },
     { "REF% reference 99", 8,
         [](FrontSetData& f) {
-            f.Cond.CompMode = 1;
+            f.Cond.CompMode = CompareMode::RefPercent;
             f.Cond.CompUpper = 99;
         },
         false },
     { "REF% reference 100 below percent", 8,
         [](FrontSetData& f) {
-            f.Cond.CompMode = 1;
+            f.Cond.CompMode = CompareMode::RefPercent;
             f.Cond.CompUpper = 100;
             f.Cond.CompLower = 99999;
         },
         true },
     { "REF% percent 100000", 8,
         [](FrontSetData& f) {
-            f.Cond.CompMode = 1;
+            f.Cond.CompMode = CompareMode::RefPercent;
             f.Cond.CompUpper = 100;
             f.Cond.CompLower = 100000;
         },
@@ -221,8 +221,8 @@ TEST(MeasSetData, SingleValueChecksIncludeTheirBounds)
     EXPECT_TRUE(CheckScalingA(2e-4));
     EXPECT_FALSE(CheckScalingA(2000));
     EXPECT_TRUE(CheckScalingB(-9e9));
-    EXPECT_TRUE(CheckCompUpper(0, 0));
-    EXPECT_FALSE(CheckCompUpper(1, 99));
-    EXPECT_TRUE(CheckCompLower(1, 99999));
-    EXPECT_FALSE(CheckCompLower(0, -1));
+    EXPECT_TRUE(CheckCompUpper(CompareMode::Abs, 0));
+    EXPECT_FALSE(CheckCompUpper(CompareMode::RefPercent, 99));
+    EXPECT_TRUE(CheckCompLower(CompareMode::RefPercent, 99999));
+    EXPECT_FALSE(CheckCompLower(CompareMode::Abs, -1));
 }

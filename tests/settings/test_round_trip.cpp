@@ -21,7 +21,7 @@ void VaryCondition(MeasCondition& c, int32_t model, int i, bool twoWire)
     c.DeltaTOn = i % 4 == 0;
     c.TcOn = i % 4 == 1 || i % 4 == 2;
     c.LoPowerRange = 1 + i % 3;
-    c.Speed = i % 4;
+    c.Speed = static_cast<MeasSpeed>(i % 4);
     c.MeasCurrLow = (i + 1) % 2;
     for (int j = 0; j < ZeroAdjustRangeCount(model); ++j) {
         c.ZeroAdjOn[static_cast<size_t>(j)] = (i + j) % 2;
@@ -41,9 +41,9 @@ void VaryCondition(MeasCondition& c, int32_t model, int i, bool twoWire)
     c.AvgCount = 2 + i;
     c.DelayOn = (i + 1) % 2;
     c.DelayTime = static_cast<int16_t>(9999 - i * 7);
-    c.CompMode = (i / 2) % 2;
-    c.CompUpper = c.CompMode != 0 ? 100 + i : 9000000000000000000LL - i;
-    c.CompLower = c.CompMode != 0 ? 99999 - i : i;
+    c.CompMode = static_cast<CompareMode>((i / 2) % 2);
+    c.CompUpper = c.CompMode != CompareMode::Abs ? 100 + i : 9000000000000000000LL - i;
+    c.CompLower = c.CompMode != CompareMode::Abs ? 99999 - i : i;
     c.CompRefCh1 = (i / 4) % 2;
     c.PassCondition = i % 6;
     c.DtT1 = -10.0 + i * 0.5;
@@ -54,7 +54,7 @@ void VaryCondition(MeasCondition& c, int32_t model, int i, bool twoWire)
     c.ScalingOn = (i + 1) % 2;
     c.ScalingA = 2e-4 * (i + 1);
     c.ScalingB = -9e9 + i * 1.5e8;
-    c.ScalingUnitKind = i % 3;
+    c.ScalingUnitKind = static_cast<ScalingUnit>(i % 3);
     c.ScalingUnitText = std::string(static_cast<size_t>(i % 4), static_cast<char>('a' + i % 26));
     c.AtcOn = (i + 1) % 2;
     c.AtcT0 = i * 1.5;
@@ -65,7 +65,7 @@ void VaryCondition(MeasCondition& c, int32_t model, int i, bool twoWire)
     c.AtcUnit = i % 2;
     c.AtcTermA = 1 + i % 21;
     c.AtcTermB = 21 - i % 21;
-    c.AtcSpeed = (i + 1) % 4;
+    c.AtcSpeed = static_cast<MeasSpeed>((i + 1) % 4);
     c.AtcAutoRange = i % 2;
     c.AtcRange = i % 13;
     c.AtcDelayOn = (i >> 1) % 2;
@@ -96,8 +96,8 @@ MeasSetData Varied(int32_t model)
     d.MuxFailStop = 1;
     d.MuxAutoHold = 1;
     for (size_t e = 0; e < kBeepEvents; ++e) {
-        d.MuxBeep[e] = { static_cast<int32_t>(3 - e % 4), static_cast<int32_t>(e) };
-        d.Front.Beep[e] = { static_cast<int32_t>(e % 4), static_cast<int32_t>(5 - e) };
+        d.MuxBeep[e] = { static_cast<BeepTone>(3 - e % 4), static_cast<int32_t>(e) };
+        d.Front.Beep[e] = { static_cast<BeepTone>(e % 4), static_cast<int32_t>(5 - e) };
     }
     for (const int32_t method : { 0, 1 }) {
         const int terminals = method == 0 ? kTerminals4Wire : kTerminals2Wire;
@@ -120,7 +120,7 @@ MeasSetData Varied(int32_t model)
     for (size_t b = 0; b < kBinBits; ++b) {
         const auto n = static_cast<int64_t>(b);
         f.BinBit[b]
-            = { static_cast<int32_t>(b % 2), static_cast<int32_t>(b / 5), 1000 + n, b / 5 == 1 ? 99999 - n : n };
+            = { static_cast<int32_t>(b % 2), static_cast<CompareMode>(b / 5), 1000 + n, b / 5 == 1 ? 99999 - n : n };
     }
     return d;
 }

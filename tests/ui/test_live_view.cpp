@@ -22,7 +22,7 @@ namespace {
 void SetLimits(MeasCondition& condition, double lower, double upper)
 {
     condition.CompOn = 1;
-    condition.CompMode = 0;
+    condition.CompMode = CompareMode::Abs;
     condition.CompUpper = static_cast<int64_t>(upper * 1e9);
     condition.CompLower = static_cast<int64_t>(lower * 1e9);
 }

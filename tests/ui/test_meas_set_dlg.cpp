@@ -584,7 +584,7 @@ void TestMeasSetDlg::compareListsWhatDiffersFromTheInstrument()
     // A dialog over other conditions lists each item that differs, in the pages' words.
     SDialog other(kModelVx6207A_2, Meter(), [](MeasSetData& record) {
         FixedRangeThree(record);
-        record.Front.Cond.Speed = 3;
+        record.Front.Cond.Speed = MeasSpeed::Fast;
         record.Front.Cond.AvgOn = 1;
     });
     other.Link.TcpPort = sender.Sim.TcpPort();
@@ -595,7 +595,7 @@ void TestMeasSetDlg::compareListsWhatDiffersFromTheInstrument()
     QCOMPARE(shown.value(1),
         QString("Speed: FAST (settings) / SLOW2 (instrument)\nAverage: ON (settings) / OFF (instrument)\n")
             + notCompared);
-    QCOMPARE(other.App.Front.Cond.Speed, 3); // comparing changes nothing
+    QCOMPARE(other.App.Front.Cond.Speed, MeasSpeed::Fast); // comparing changes nothing
 
     // An instrument that does not answer is told, and no list is shown.
     sender.Sim.Stop();

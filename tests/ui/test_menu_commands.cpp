@@ -71,13 +71,13 @@ void TestMenuCommands::enablesFollowTheStateAndTheSettingsHook()
 void TestMenuCommands::theModelComesBackThroughUnsetWithItsConditions()
 {
     CWindowRig rig(ModelOptions("VX6207"));
-    rig.Data.Front.Cond.Speed = 3;
+    rig.Data.Front.Cond.Speed = MeasSpeed::Fast;
     for (const int32_t code : { 0, 8, 9 }) {
         rig.Runner.Answer = ChooseModel(code);
         rig.Window->MenuAction(kMenuModelSet)->trigger();
         QCOMPARE(rig.Window->Config().ModelCode, code);
     }
-    QCOMPARE(rig.Data.Front.Cond.Speed, 3);
+    QCOMPARE(rig.Data.Front.Cond.Speed, MeasSpeed::Fast);
     QVERIFY(rig.Prompt.Texts.empty());
     QCOMPARE(rig.Text(1169), QString("Model:VX6207-01"));
     rig.Runner.Answer = ChooseModel(144);
@@ -186,7 +186,7 @@ void TestMenuCommands::aConfirmedDialogIsOnDiskBeforeTheWindowCloses()
             },
             [](const CSettingData& config, const MeasSetData&) { return config.ComNo == "/dev/ttyVXBENCH1"; } },
         { "measurement", kMenuMeasurementSet, {},
-            [](const CSettingData&, const MeasSetData& data) { return data.Front.Cond.Speed == 3; } },
+            [](const CSettingData&, const MeasSetData& data) { return data.Front.Cond.Speed == MeasSpeed::Fast; } },
     };
     for (const Case& c : cases) {
         RigOptions options = ModelOptions("VX6207");
@@ -194,7 +194,7 @@ void TestMenuCommands::aConfirmedDialogIsOnDiskBeforeTheWindowCloses()
         options.Ports = { { "Bench", "/dev/ttyVXBENCH0", "" }, { "Spare", "/dev/ttyVXBENCH1", "" } };
         CWindowRig rig(options);
         rig.Window->SetMeasSetOpener([&](QWidget*, int32_t) {
-            rig.Data.Front.Cond.Speed = 3;
+            rig.Data.Front.Cond.Speed = MeasSpeed::Fast;
             return true;
         });
         rig.Runner.Answer = c.Answer;

@@ -35,7 +35,7 @@ FrontSetData VariedFront(int32_t model, int seed)
     MeasCondition& c = front.Cond;
     c.AutoRange = 0;
     c.Range = seed % (HighestRangeIndex(model, false) + 1);
-    c.Speed = seed % 4;
+    c.Speed = static_cast<MeasSpeed>(seed % 4);
     c.AvgOn = seed & 1;
     c.AvgCount = 2 + seed * 7 % 99;
     c.DelayOn = 1;
@@ -48,12 +48,12 @@ FrontSetData VariedFront(int32_t model, int seed)
     c.ScalingOn = seed % 3 == 0;
     c.ScalingA = seed % 3 == 0 ? 0.0025 * (seed + 1) : 1.0;
     c.ScalingB = -1.5e3 * seed;
-    c.ScalingUnitKind = seed % 3;
+    c.ScalingUnitKind = static_cast<ScalingUnit>(seed % 3);
     c.ScalingUnitText = seed % 2 ? "m_V" : "";
     c.CompOn = 1;
-    c.CompMode = seed % 2;
-    c.CompUpper = c.CompMode ? 100 + seed * 77000 : 9000000000000000000LL - seed; // a clipped limit
-    c.CompLower = c.CompMode ? seed * 997 % 100000 : seed * 1000;
+    c.CompMode = static_cast<CompareMode>(seed % 2);
+    c.CompUpper = c.CompMode != CompareMode::Abs ? 100 + seed * 77000 : 9000000000000000000LL - seed; // a clipped limit
+    c.CompLower = c.CompMode != CompareMode::Abs ? seed * 997 % 100000 : seed * 1000;
     for (int i = 0; i < ZeroAdjustRangeCount(model); ++i) {
         c.ZeroAdjOn[static_cast<size_t>(i)] = (seed + i) % 2;
         c.ZeroAdjValue[static_cast<size_t>(i)] = ((seed * 13 + i * 7) % 100 - 50) * 1000;
@@ -63,12 +63,12 @@ FrontSetData VariedFront(int32_t model, int seed)
     for (int i = 0; i < kBinBits; ++i) {
         BinBitSet& bit = front.BinBit[static_cast<size_t>(i)];
         bit.On = (seed + i) % 2;
-        bit.Mode = (seed + i) % 3 == 0;
+        bit.Mode = (seed + i) % 3 == 0 ? CompareMode::RefPercent : CompareMode::Abs;
         bit.Upper = 100 + static_cast<int64_t>(seed + i) * 123456789;
-        bit.Lower = bit.Mode ? (seed * 3 + i * 1001) % 100000 : bit.Upper / 2;
+        bit.Lower = bit.Mode != CompareMode::Abs ? (seed * 3 + i * 1001) % 100000 : bit.Upper / 2;
     }
     for (size_t i = 0; i < 3; ++i)
-        front.Beep[i] = { static_cast<int32_t>((seed + i) % 4), static_cast<int32_t>((seed + i) % 6) };
+        front.Beep[i] = { static_cast<BeepTone>((seed + i) % 4), static_cast<int32_t>((seed + i) % 6) };
     return front;
 }
 
@@ -169,7 +169,7 @@ TEST(FrontPage, ExclusionsRefuseWithTheirTextsAndSetTheControls)
     EXPECT_EQ(page.Logic.View().CompChoice, 0);
     page.Logic.Choose(kFcRange, 4);
     page.Logic.Choose(kFcComparator, 2);
-    EXPECT_EQ(page.Logic.Front.Cond.CompMode, 1);
+    EXPECT_EQ(page.Logic.Front.Cond.CompMode, CompareMode::RefPercent);
     EXPECT_EQ(page.Text(kFcLowerUnit), "%");
     EXPECT_TRUE(page.Logic.View().Enabled.at(kFcCompUpper));
     EXPECT_FALSE(page.Logic.View().Enabled.at(kFcRange));
@@ -271,7 +271,7 @@ TEST(FrontPage, BinRefPercentEdgesAndNegativeLimits)
     };
     for (const Case& c : cases) {
         Page page(8);
-        page.Logic.Front.BinBit[4].Mode = c.Mode;
+        page.Logic.Front.BinBit[4].Mode = static_cast<CompareMode>(c.Mode);
         page.Fixed(5);
         page.Logic.EditBinCell(4, 3, c.Upper);
         page.Logic.EditBinCell(4, 5, c.Lower);
@@ -333,7 +333,7 @@ TEST(FrontPage, NumbersTypedButNotYetTakenSurviveAClick)
     page.Logic.EditText(kFcAvgCount, "5x");
     page.Logic.EditText(kFcDtK, "12");
     page.Logic.Choose(kFcSpeed, 2);
-    EXPECT_EQ(page.Logic.Front.Cond.Speed, 2);
+    EXPECT_EQ(page.Logic.Front.Cond.Speed, MeasSpeed::Medium);
     EXPECT_EQ(page.Text(kFcAvgCount), "5x");
     EXPECT_EQ(page.Text(kFcDtK), "12");
     EXPECT_FALSE(page.Logic.CollectSettings());

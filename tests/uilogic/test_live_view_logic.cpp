@@ -8,7 +8,7 @@ MeasCondition Comparator(int32_t on, int32_t mode, int64_t upper, int64_t lower)
 {
     MeasCondition condition;
     condition.CompOn = on;
-    condition.CompMode = mode;
+    condition.CompMode = static_cast<CompareMode>(mode);
     condition.CompUpper = upper;
     condition.CompLower = lower;
     return condition;

@@ -71,14 +71,14 @@ const PasteCase kPasteCases[] = {
     { "CH1 reference into channel 1 takes the limits only", 10, Items({ kPiComparator }),
         [](MeasCondition& from, MeasCondition& to) {
             from = ComparatorChannel(10);
-            from.CompMode = 1;
+            from.CompMode = CompareMode::RefPercent;
             from.CompRefCh1 = 1;
             from.CompLower = 5000;
             to.AutoRange = 0;
         },
         0, "",
         [](const MeasCondition& to) {
-            return to.CompOn == 0 && to.CompMode == 0 && to.CompRefCh1 == 0 && to.CompUpper == 5000;
+            return to.CompOn == 0 && to.CompMode == CompareMode::Abs && to.CompRefCh1 == 0 && to.CompUpper == 5000;
         } },
     { "OVC alone clears the changed channel's zero-adjust values", 10, Items({ kPiOvc }),
         [](MeasCondition& from, MeasCondition& to) {
@@ -255,7 +255,7 @@ TEST(MuxPage, ComparatorAndRangeCellsRefuseWhatTheInstrumentRejects)
     EXPECT_EQ(page.StepCond().AutoRange, 0);
     EXPECT_EQ(page.StepCond().Range, 3);
     page.EndStepEdit(1, kScSpeed, "FAST", 3); // not the current row
-    EXPECT_EQ(page.Mux.Channels4Wire[1].Speed, 0);
+    EXPECT_EQ(page.Mux.Channels4Wire[1].Speed, MeasSpeed::Slow2);
     EXPECT_EQ(
         prompt.Texts, (std::vector<std::string> { kMuxComparatorRefused, kCh1Refused, kRangeLocked, kOtherRowEdited }));
     EXPECT_EQ(page.Mux.Channels4Wire[0].CompOn, 1);
@@ -328,13 +328,13 @@ TEST(MuxPage, GlobalChoicesAreShownAndTypedNumbersSurviveThem)
     const MuxPageView& view = page.View();
     EXPECT_EQ(view.Checks.at(kMcBeepTone0 + 6), 2);
     EXPECT_TRUE(view.Enabled.at(kMcBeepTone0 + 7));
-    EXPECT_EQ(page.Mux.MuxBeep[3].Tone, 2);
+    EXPECT_EQ(page.Mux.MuxBeep[3].Tone, BeepTone::Type2);
     EXPECT_EQ(view.Checks.at(kMcScanMethod), 0);
     EXPECT_EQ(view.Texts.at(kFcAvgCount), "4x");
     page.SetCheck(kMcScan, false);
     EXPECT_FALSE(page.View().Enabled.at(kMcScanMethod));
     EXPECT_EQ(page.Mux.MuxBeep[3].Count, 4);
-    EXPECT_EQ(page.StepCond().Speed, 0); // 1012 is the PASS count here, not the speed
+    EXPECT_EQ(page.StepCond().Speed, MeasSpeed::Slow2); // 1012 is the PASS count here, not the speed
 }
 
 TEST(MuxPage, EveryModelStartsWithAPageThatCollects)
@@ -355,7 +355,7 @@ TEST(MuxPage, CollectingChecksEveryChannelOfBothMethodsIncludingATc)
     CMuxPageLogic page(2048, prompt);
     ASSERT_TRUE(page.CollectSettings());
     page.Mux.Channels2Wire[40].AtcAvgCount = 1;
-    page.Mux.Channels4Wire[9].CompMode = 1;
+    page.Mux.Channels4Wire[9].CompMode = CompareMode::RefPercent;
     page.Mux.Channels4Wire[9].CompLower = 100000; // above 99.999 %
     EXPECT_FALSE(page.CollectSettings());
     EXPECT_EQ(page.ErrorStep, 40); // the last failure is the one recorded

@@ -43,7 +43,8 @@ TEST(SettingsDiff, EachKindOfItemIsNamedAndShownAsThePagesShowIt)
     };
     const DiffCase cases[] = {
         { "equal sets", none, none, {} },
-        { "a front choice", none, [](MeasSetData& d) { d.Front.Cond.Speed = 3; }, { "Speed: SLOW2 (L) / FAST (R)" } },
+        { "a front choice", none, [](MeasSetData& d) { d.Front.Cond.Speed = MeasSpeed::Fast; },
+            { "Speed: SLOW2 (L) / FAST (R)" } },
         { "a MUX channel's limit at its range",
             [&](MeasSetData& d) {
                 fixedRange(Ch(d, 4));
@@ -57,7 +58,7 @@ TEST(SettingsDiff, EachKindOfItemIsNamedAndShownAsThePagesShowIt)
         { "a REF% lower limit in percent", [&](MeasSetData& d) { fixedRange(Ch(d, 2)); },
             [&](MeasSetData& d) {
                 fixedRange(Ch(d, 2));
-                Ch(d, 2).CompMode = 1;
+                Ch(d, 2).CompMode = CompareMode::RefPercent;
                 Ch(d, 2).CompLower = 12500;
             },
             { "CH2 Comparator mode: ABS (L) / REF% (R)",

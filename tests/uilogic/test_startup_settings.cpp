@@ -198,7 +198,7 @@ TEST(ModelChange, KeepsConditionsWithinAFamilyAndResetsAcross)
         InitMeasSetData(data, c.From);
         data.ModelCode = c.From;
         data.MuxOn = 1;
-        data.Front.Cond.Speed = 3;
+        data.Front.Cond.Speed = MeasSpeed::Fast;
         CRecordingPrompt prompt;
         EXPECT_EQ(ChangeModel(c.To, config, data, prompt), c.Changed);
         EXPECT_EQ(config.ModelCode, c.To);
@@ -207,7 +207,7 @@ TEST(ModelChange, KeepsConditionsWithinAFamilyAndResetsAcross)
         if (c.Changed && c.To != 0) {
             EXPECT_EQ(data.ModelCode, c.To);
         }
-        EXPECT_EQ(data.Front.Cond.Speed == 3, !c.Reset);
+        EXPECT_EQ(data.Front.Cond.Speed == MeasSpeed::Fast, !c.Reset);
     }
 }
 
@@ -222,13 +222,13 @@ TEST(ModelChange, CancelBeforeAResetKeepsTheModelAndTheConditions)
         InitMeasSetData(data, from);
         data.ModelCode = from;
         data.MuxOn = 1;
-        data.Front.Cond.Speed = 3;
+        data.Front.Cond.Speed = MeasSpeed::Fast;
         CRecordingPrompt cancel(false);
         EXPECT_EQ(ChangeModel(to, config, data, cancel), !asked);
         EXPECT_EQ(cancel.Texts, asked ? std::vector<std::string> { kInitializeSettings } : std::vector<std::string> {});
         EXPECT_EQ(config.ModelCode, asked ? from : to);
         EXPECT_EQ(data.ModelCode, asked ? from : to);
-        EXPECT_EQ(data.Front.Cond.Speed, 3);
+        EXPECT_EQ(data.Front.Cond.Speed, MeasSpeed::Fast);
     }
 }
 
@@ -250,7 +250,7 @@ TEST(ModelChange, GoingThroughUnsetComparesWithTheConditionsModel)
         MeasSetData data;
         InitMeasSetData(data, c.Path.front());
         data.ModelCode = c.Path.front();
-        data.Front.Cond.Speed = 3;
+        data.Front.Cond.Speed = MeasSpeed::Fast;
         CRecordingPrompt prompt;
         for (size_t step = 1; step < c.Path.size(); ++step)
             EXPECT_TRUE(ChangeModel(c.Path[step], config, data, prompt));
@@ -258,6 +258,6 @@ TEST(ModelChange, GoingThroughUnsetComparesWithTheConditionsModel)
         EXPECT_EQ(config.ModelCode, c.Path.back());
         EXPECT_EQ(data.ModelCode, c.Path.back());
         EXPECT_EQ(prompt.Texts.size(), c.Reset ? 1U : 0U);
-        EXPECT_EQ(data.Front.Cond.Speed == 3, !c.Reset);
+        EXPECT_EQ(data.Front.Cond.Speed == MeasSpeed::Fast, !c.Reset);
     }
 }

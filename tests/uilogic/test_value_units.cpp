@@ -65,17 +65,17 @@ TEST(ValueUnits, ScalingShowsItsOwnUnit)
     condition.AutoRange = 0;
     condition.Range = 3;
     condition.ScalingOn = 1;
-    condition.ScalingUnitKind = 2;
+    condition.ScalingUnitKind = ScalingUnit::User;
     condition.ScalingUnitText = "mm";
     EXPECT_EQ(BaseUnitOf(condition), "mm");
     EXPECT_EQ(ValueWithUnit("1.25000E+03", condition, 8), "1.25000 kmm");
-    condition.ScalingUnitKind = 1;
+    condition.ScalingUnitKind = ScalingUnit::None;
     EXPECT_EQ(BaseUnitOf(condition), "");
     EXPECT_EQ(ValueWithUnit("1.25000E+01", condition, 8), "12.5000");
-    condition.ScalingUnitKind = 0;
+    condition.ScalingUnitKind = ScalingUnit::Ohm;
     EXPECT_EQ(ValueWithUnit("1.25000E-02", condition, 8), "12.5000 mΩ");
     condition.ScalingOn = 0;
-    condition.ScalingUnitKind = 2; // a user unit counts only while scaling is on
+    condition.ScalingUnitKind = ScalingUnit::User; // a user unit counts only while scaling is on
     EXPECT_EQ(BaseUnitOf(condition), "Ω");
 }
 
