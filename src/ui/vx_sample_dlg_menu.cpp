@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 
+#include "host/comm_settings.h"
 #include "host/self_check.h"
 #include "link/instrument_link.h"
 #include "ui/com_test_dlg.h"
@@ -20,8 +21,7 @@ void CVxSampleDlg::TakeLinkPort()
     // A run whose link was set up for it alone (the simulator) keeps the configured port.
     if (m_keepLinkSettings)
         return;
-    m_config.ComNo = m_link.ComPort;
-    m_config.BaudRate = static_cast<int32_t>(m_link.BaudRate);
+    TakeSerialSettings(m_link, m_config);
 }
 
 void CVxSampleDlg::OnCommunicationSet()
