@@ -47,7 +47,7 @@ void CVxSampleDlg::OnMeasurementSet()
     if (!m_measSetOpener || !m_measSetOpener(this, m_config.ModelCode))
         return;
     ApplyEnables(); // the manual channel follows the MUX settings
-    m_controller->BuildStepList();
+    m_session->Controller().BuildStepList();
     KeepSettings(true);
 }
 
@@ -70,5 +70,5 @@ void CVxSampleDlg::OnSelfCheck()
         SetIdle(true, false);
         message.CloseProgress();
     };
-    (void)RunSelfCheck(*m_controller, m_link, m_data, m_prompt, hooks); // it shows the result or the failure
+    (void)RunSelfCheck(m_session->Controller(), m_link, m_data, m_prompt, hooks); // it shows the result or the failure
 }
