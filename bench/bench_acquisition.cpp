@@ -103,13 +103,14 @@ RunResult Run(int readings, int measureMs, const std::string& folder)
     CTimingWindow window(host);
     CLatencySink sink(window);
     CMeasController controller(config, data, link, prompt, sink, host, window);
-    controller.Method = CaptureMethod::Interval;
-    controller.IntervalSec = 0;
-    controller.Count = readings;
-    controller.FilePath = folder + "/bench.csv";
+    RunRequest request;
+    request.Method = CaptureMethod::Interval;
+    request.IntervalSec = 0;
+    request.Count = readings;
+    request.FilePath = folder + "/bench.csv";
     host.SetHandlers([&](const NotifyMessage& message) { controller.HandleMessage(message); },
         [&](int id) { controller.OnTimer(id); });
-    if (controller.Start() != StartResult::Started)
+    if (controller.Start(request) != StartResult::Started)
         return result;
     // Timed from the first row on, so the preamble's settle time does not count.
     // The figures show a timeout.

@@ -150,7 +150,7 @@ bool CMeasThread::ResumeReadings()
     m_linkLost = false;
     m_pending = false;
     m_failures = 0;
-    m_link.OutOfStep = false;
+    m_link.MarkInStep();
     const uint32_t unasked = m_link.Unasked;
     if (!SendLine(MeasCmd::kDataFormat) || !MuxStateHolds())
         return false;

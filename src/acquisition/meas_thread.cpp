@@ -136,7 +136,7 @@ int CMeasThread::StepTimeoutMs() const
 
 bool CMeasThread::SendLine(const std::string& command)
 {
-    if (m_link.OutOfStep && !Resync())
+    if (m_link.OutOfStep() && !Resync())
         return false;
     if (m_link.SendCommand(command))
         return true;
@@ -153,7 +153,7 @@ bool CMeasThread::QueryStep(const std::string& command, ReplyForm form, std::str
         reply = m_link.ReceiveReply(timedOut, StepTimeoutMs());
         if (!timedOut && IsMeasurementReply(reply, form))
             return true;
-        m_link.OutOfStep = true; // a wrong line may be a late answer to an earlier request
+        m_link.MarkOutOfStep(); // a wrong line may be a late answer to an earlier request
         m_fault = timedOut ? MeasFault::NoReply : MeasFault::BadReply;
         m_lastWaitMs = StepTimeoutMs();
     }
@@ -190,7 +190,7 @@ void CMeasThread::Request(const char* command, ReplyForm form, bool checked, boo
 void CMeasThread::RetryOrFail(MeasFault fault)
 {
     // Whatever the reply was, or whenever it comes, it must not answer the request sent next.
-    m_link.OutOfStep = true;
+    m_link.MarkOutOfStep();
     if (++m_failures >= 2) {
         Fail(fault);
         return;
@@ -213,7 +213,7 @@ bool CMeasThread::ReplyArrived()
     if (m_linkLost)
         return false;
     if (m_link.PollLine()) {
-        if (m_checked && !IsMeasurementReply(m_link.LineText, m_form)) {
+        if (m_checked && !IsMeasurementReply(m_link.Line().LineText, m_form)) {
             RetryOrFail(MeasFault::BadReply);
             return false;
         }
@@ -309,7 +309,7 @@ bool CMeasThread::ConfirmUnit()
 
 void CMeasThread::ReadResult()
 {
-    const std::string reply = m_link.LineText;
+    const std::string reply = m_link.Line().LineText;
     if (m_config.RecordTemp)
         (void)ReadTemperature(); // a lost link shows at the next reading
     if ((m_recordResult || m_displayRecorded) && m_running && !ConfirmUnit()) {

@@ -77,7 +77,7 @@ void CMeasThreadTrg::SampleTriggerInput()
     // Only the input port's own reply counts: a late reading ("1.2E-3,IN") would otherwise read as
     // hexadecimal 1, a trigger that never happened.
     if (!timedOut && !IsMeasurementReply(reply, ReplyForm::InputBits)) {
-        m_link.OutOfStep = true;
+        m_link.MarkOutOfStep();
         reply.clear();
     }
     const long input = std::strtol(reply.c_str(), nullptr, 16); // unreadable: no trigger

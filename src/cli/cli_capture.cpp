@@ -20,8 +20,8 @@
 #include "base/numeric_locale.h"
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
+#include "host/capture_session.h"
 #include "host/headless_host.h"
-#include "host/meas_controller.h"
 #include "host/run_statistics.h"
 #include "host/startup_settings.h"
 #include "link/instrument_link.h"
@@ -66,16 +66,14 @@ void CatchStopSignals()
 #endif
 }
 
-constexpr double kMaxIntervalSec = 3600.0;
-
-// The interval as the controller will use it (0.1 s steps); false, with the reason, when unusable.
+// The interval as the capture session will use it (0.1 s steps); false, with the reason, when unusable.
 [[nodiscard]] bool CheckInterval(double seconds)
 {
     if (!std::isfinite(seconds) || seconds < 0.0 || seconds > kMaxIntervalSec) {
         std::cerr << "--interval must be a number of seconds from 0.0 to 3600.0.\n";
         return false;
     }
-    const double used = std::floor(seconds * 10.0 + 1e-9) / 10.0;
+    const double used = UsedIntervalSec(seconds);
     if (std::fabs(used - seconds) > 1e-9)
         std::cerr << FormatC("The interval resolution is 0.1 s: using %.1f s.\n", used);
     return true;
@@ -88,7 +86,7 @@ struct CaptureOptions {
     std::string Method = "interval";
     double IntervalSec = 1.0;
     int Count = 10;
-    int Channel = 0;
+    int Channel = 1;
     std::string Output;
     std::string Workbook;
     std::string Model;
@@ -155,15 +153,9 @@ private:
     bool m_streaming;
 };
 
-// Prints each recorded row; counts them so trigger captures can end at a count.
+// Prints each recorded row and counts them.
 class CPrintingSink final : public IDisplaySink {
 public:
-    void ShowValue(const std::string& value) override
-    {
-        if (value != "-----------")
-            ValueShown = true;
-    }
-
     void RowRecorded(int number, const StepArrays& steps, int stepCount, const std::string& total,
         const std::string& temperature) override
     {
@@ -186,11 +178,6 @@ public:
         out << std::endl;
         Statistics.AddRow(steps, stepCount, MuxOn, ScanLayout);
         ++Rows;
-    }
-
-    void SetStepRow(int, const std::string&, const std::string&, const std::string&, StepCellColour) override
-    {
-        ++StepRows;
     }
 
     void ShowReconnecting(const std::string& text) override
@@ -221,9 +208,7 @@ public:
     bool MuxOn = false;
     std::ostream* Echo = &std::cout; // standard error while the rows themselves go to standard output
     CRunStatistics Statistics;
-    bool ValueShown = false;
     bool Reconnecting = false;
-    int StepRows = 0;
     std::atomic<int> Rows { 0 };
 };
 
@@ -241,54 +226,37 @@ void ReadKeys(CHeadlessHost& host, std::atomic<bool>& finished)
         host.Post(NotifyMessage::Host(kCliStop));
 }
 
-// The capture's settings from the command line.
-void SetUpController(CMeasController& controller, const CaptureOptions& options, IProgressWindow& setupProgress)
+// The capture the command line asks for. Key presses are typed ahead of the display: the session
+// keeps them and takes each once a reading is on display.
+RunRequest RequestOf(const CaptureOptions& options, IProgressWindow& setupProgress)
 {
-    controller.Destination = options.Workbook.empty() ? SaveTarget::File : SaveTarget::Excel;
-    controller.FilePath = options.Output;
-    controller.WorkbookPath = options.Workbook;
-    controller.Program = std::string("vx6207-cli ") + VX_VERSION;
-    controller.SetupProgress = &setupProgress;
-    controller.IntervalSec = options.IntervalSec;
-    controller.Count = options.Count;
-    controller.ChannelNo = options.Channel > 0 ? options.Channel : 1;
-    controller.Method = options.Method == "key" ? CaptureMethod::Key
-        : options.Method == "trigger"           ? CaptureMethod::Trigger
-                                                : CaptureMethod::Interval;
-    // Trigger captures end at the count; the controller keeps no result beyond it.
-    controller.RecordLimit = controller.Method == CaptureMethod::Trigger ? options.Count : 0;
+    RunRequest request;
+    request.Destination = options.Workbook.empty() ? SaveTarget::File : SaveTarget::Excel;
+    request.FilePath = options.Output;
+    request.WorkbookPath = options.Workbook;
+    request.Program = std::string("vx6207-cli ") + VX_VERSION;
+    request.SetupProgress = &setupProgress;
+    request.IntervalSec = options.IntervalSec;
+    request.Count = options.Count;
+    request.ChannelNo = options.Channel;
+    request.Method = options.Method == "key" ? CaptureMethod::Key
+        : options.Method == "trigger"        ? CaptureMethod::Trigger
+                                             : CaptureMethod::Interval;
+    // Trigger captures end at the count; the session keeps no result beyond it.
+    request.RecordLimit = request.Method == CaptureMethod::Trigger ? options.Count : 0;
+    return request;
 }
 
-// Key mode's presses not yet served, and whether "q" (or the end of input) came.
-struct KeyPresses {
-    int Pending = 0;
-    bool StopRequested = false;
-};
-
-// Serves the worker, the timers and the key presses until the acquisition has ended; an interrupt
-// or the last key press stops it.
-void ServeUntilEnded(
-    CHeadlessHost& host, CMeasController& controller, CPrintingSink& sink, bool scanCapture, KeyPresses& keys)
+// Serves the session until the acquisition has ended; an interrupt stops it at once.
+void ServeUntilEnded(CHeadlessHost& host, CCaptureSession& session)
 {
     bool stopping = false;
-    int stepRowsAtCapture = -1;
     host.Pump([&] {
-        if (!controller.WorkerExists())
+        if (!session.Running())
             return true;
-        // Key presses are served one at a time, each once a reading is on display (as an operator
-        // presses Enter on a value, and the next press comes after the button is enabled again).
-        // In a scan, the next press waits until the previous one has measured a channel.
-        const bool ready = scanCapture ? sink.StepRows > stepRowsAtCapture : sink.ValueShown;
-        if (keys.Pending > 0 && !controller.CaptureHeld() && ready) {
-            --keys.Pending;
-            sink.ValueShown = false;
-            stepRowsAtCapture = sink.StepRows;
-            controller.Capture();
-        }
-        const bool keysDone = keys.StopRequested && keys.Pending == 0 && !controller.CaptureHeld();
-        if (!stopping && (g_interrupted || keysDone)) {
+        if (!stopping && g_interrupted) {
             stopping = true;
-            (void)controller.Stop(); // a false result is retried through WM_MEAS_END
+            (void)session.Stop(); // a false result is retried through WM_MEAS_END
         }
         return false;
     });
@@ -300,8 +268,8 @@ int ReportEnd(const CMeasController& controller, const CPrintingSink& sink, cons
 {
     // Any acquisition that ended with an error message fails, whatever it kept; a reader that
     // closed the stream of rows ends it as the script wanted.
-    const bool failed
-        = !readerClosed && (controller.EndedWithError() || (sink.Rows == 0 && controller.Method != CaptureMethod::Key));
+    const bool failed = !readerClosed
+        && (controller.EndedWithError() || (sink.Rows == 0 && controller.Request().Method != CaptureMethod::Key));
     if (streaming)
         std::cerr << sink.Rows << " row(s) handed on to standard output"
                   << (readerClosed ? " before its reader closed it" : "") << ".\n";
@@ -316,14 +284,29 @@ int ReportEnd(const CMeasController& controller, const CPrintingSink& sink, cons
     return failed ? kExitFailure : kExitOk;
 }
 
-int RunCapture(CCliConnection& connection, const CaptureOptions& options)
+// The options' own checks, then the request's as the window's are checked, all before the
+// instrument is reached; false (told) for a usage error.
+[[nodiscard]] bool Usable(const CCliConnection& connection, const CaptureOptions& options, const RunRequest& request)
 {
-    if (options.Output.empty() == options.Workbook.empty()) {
+    if (!options.Output.empty() && !options.Workbook.empty()) {
         std::cerr << "Give one destination: -o FILE or --xlsx FILE.\n";
-        return kExitUsage;
+        return false;
     }
     if (!CheckInterval(options.IntervalSec)
         || OutputIsAnInput("--summary", options.Summary, { options.Output, options.Workbook, connection.ConfigPath() }))
+        return false;
+    if (const std::string refusal = RunRequestRefusal(request); !refusal.empty()) {
+        std::cerr << refusal << "\n";
+        return false;
+    }
+    return true;
+}
+
+int RunCapture(CCliConnection& connection, const CaptureOptions& options)
+{
+    CStderrProgress setupProgress;
+    const RunRequest request = RequestOf(options, setupProgress);
+    if (!Usable(connection, options, request))
         return kExitUsage;
     CInstrumentLink& link = InstrumentLink();
     if (!connection.Configure(link))
@@ -348,23 +331,20 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     if (streaming)
         sink.Echo = &std::cerr;
     CStreamingPrompt prompt(connection.Prompt(), streaming);
-    CMeasController controller(config, data, link, prompt, sink, host, host);
-    CStderrProgress setupProgress;
+    CCaptureSession session(config, data, link, prompt, sink, host, host);
     setupProgress.Model = ModelNameOfCode(config.ModelCode);
-    SetUpController(controller, options, setupProgress);
 
-    KeyPresses keyPresses;
     host.SetHandlers(
         [&](const NotifyMessage& message) {
             const auto* key = message.As<HostMsg>();
             if (key != nullptr && key->Id == kCliCapture)
-                ++keyPresses.Pending;
+                session.QueueCapture();
             else if (key != nullptr && key->Id == kCliStop)
-                keyPresses.StopRequested = true;
+                session.StopWhenServed();
             else
-                controller.HandleMessage(message);
+                session.HandleMessage(message);
         },
-        [&](int id) { controller.OnTimer(id); });
+        [&](int id) { session.OnTimer(id); });
 
     CatchStopSignals();
     // A text file this run creates and leaves without a row is not left behind.
@@ -377,9 +357,9 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
         if (g_interrupted && sink.Rows == 0)
             std::cerr << "Stopped by the operator before the first reading.\n";
     };
-    if (controller.Start() != StartResult::Started) {
+    if (const StartResult started = session.Start(request); started != StartResult::Started) {
         removeIfLeftEmpty();
-        return kExitFailure;
+        return started == StartResult::Refused ? kExitUsage : kExitFailure;
     }
     sink.ScanLayout = data.MuxOn && data.MuxScan;
     sink.MuxOn = data.MuxOn;
@@ -389,18 +369,18 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
 
     std::atomic<bool> finished { false };
     std::thread keys;
-    if (controller.Method == CaptureMethod::Key)
+    if (request.Method == CaptureMethod::Key)
         keys = std::thread(ReadKeys, std::ref(host), std::ref(finished));
 
-    ServeUntilEnded(host, controller, sink, data.MuxOn && data.MuxScan, keyPresses);
+    ServeUntilEnded(host, session);
     finished = true;
     if (keys.joinable()) {
-        if (controller.Method == CaptureMethod::Key)
+        if (request.Method == CaptureMethod::Key)
             std::cerr << (std::cin.eof() ? "" : "(press Enter to finish)\n");
         keys.join();
     }
     removeIfLeftEmpty();
-    return ReportEnd(controller, sink, options, streaming, prompt.ReaderClosed);
+    return ReportEnd(session.Controller(), sink, options, streaming, prompt.ReaderClosed);
 }
 
 const CCliRegistration kCapture(
@@ -413,8 +393,8 @@ const CCliRegistration kCapture(
         sub.add_option("--interval", options->IntervalSec, "Seconds between readings (0.0 to 3600.0, in 0.1 s steps)");
         sub.add_option("--count", options->Count, "Number of readings (interval) or rows to record (trigger)")
             ->check(CLI::Range(1, std::numeric_limits<int>::max()));
-        sub.add_option("--channel", options->Channel, "MUX channel to measure when the MUX does not scan")
-            ->check(CLI::Range(1, 42));
+        // Its range is checked with the rest of the request, as the window's field is.
+        sub.add_option("--channel", options->Channel, "MUX channel to measure when the MUX does not scan (1 to 42)");
         sub.add_option("-o,--output", options->Output, "Text file to append rows to (-: standard output)");
         sub.add_option("--xlsx", options->Workbook, "Workbook to write");
         sub.add_option("--summary", options->Summary, "CSV file to write the per-channel summary to");

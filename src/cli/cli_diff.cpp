@@ -6,11 +6,11 @@
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
 #include "commands/communicate_meas_data.h"
+#include "host/settings_diff.h"
 #include "host/zero_adjust_run.h" // kFailedToLoadSettings
 #include "link/instrument_link.h"
 #include "settings/file_manager.h"
 #include "settings/model_info.h"
-#include "uilogic/settings_diff.h"
 
 namespace {
 

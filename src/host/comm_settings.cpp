@@ -23,3 +23,16 @@ void TakeCommSettings(const CInstrumentLink& link, CSettingData& config)
     config.LanIPAddr = link.IpAddress;
     config.LanPort = link.TcpPort;
 }
+
+void TakeSerialSettings(const CInstrumentLink& link, CSettingData& config)
+{
+    config.ComNo = link.ComPort;
+    config.BaudRate = static_cast<int32_t>(link.BaudRate);
+}
+
+void SetSerialSettings(CInstrumentLink& link, const std::string& port, uint32_t baud)
+{
+    if (!port.empty())
+        link.ComPort = port;
+    link.BaudRate = baud;
+}

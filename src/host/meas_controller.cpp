@@ -175,7 +175,7 @@ bool CMeasController::PrepareMux(CMeasThreadConfig& config)
     for (size_t i = 0; i < channels.size(); ++i)
         m_steps.Names[i] = PinOf(static_cast<int>(channels[i])).Name;
     if (!m_data.MuxScan) {
-        const auto position = std::find(channels.begin(), channels.end(), static_cast<uint32_t>(ChannelNo));
+        const auto position = std::find(channels.begin(), channels.end(), static_cast<uint32_t>(m_request.ChannelNo));
         if (position == channels.end()) {
             m_prompt.ShowMessage("The set channel is not available.");
             return false;
@@ -183,9 +183,10 @@ bool CMeasController::PrepareMux(CMeasThreadConfig& config)
         config.FirstStep = static_cast<int32_t>(position - channels.begin());
         // A manual-channel result is shown and recorded at position 0: give it the name of the
         // channel measured, not that of the first enabled channel.
-        m_steps.Names[0] = PinOf(ChannelNo).Name;
+        m_steps.Names[0] = PinOf(m_request.ChannelNo).Name;
         if (m_link.IsOpen)
-            (void)m_link.SendCommand(MeasCmd::SelectChannel(ChannelNo)); // a refused line shows in the readings
+            (void)m_link.SendCommand(
+                MeasCmd::SelectChannel(m_request.ChannelNo)); // a refused line shows in the readings
     }
     return true;
 }
@@ -194,9 +195,9 @@ void CMeasController::CreateEvents()
 {
     const bool scan = m_data.MuxOn && m_data.MuxScan;
     m_events = std::make_unique<CMeasEvents>();
-    if (Method == CaptureMethod::Interval)
+    if (m_request.Method == CaptureMethod::Interval)
         m_events->IntervalEvent.Set();
-    if (!(scan && Method == CaptureMethod::Key))
+    if (!(scan && m_request.Method == CaptureMethod::Key))
         m_events->TriggerEvent.Set();
     m_events->IdleEvent.Set();
     m_events->AckEvent.Set();
@@ -205,7 +206,7 @@ void CMeasController::CreateEvents()
 CMeasThreadConfig CMeasController::WorkerConfig() const
 {
     CMeasThreadConfig config;
-    config.MaxCount = Count;
+    config.MaxCount = m_request.Count;
     config.UseLimit = m_useLimit;
     config.TrgFilter = m_config.FilterEnable != 0;
     config.TrgFilterTime = std::clamp(m_config.FilterTime, 0, 1000);
@@ -216,7 +217,7 @@ CMeasThreadConfig CMeasController::WorkerConfig() const
     config.Model = m_model;
     config.Serial = m_serial;
     if (m_data.MuxOn && !m_data.MuxScan)
-        config.SelectChannel = ChannelNo;
+        config.SelectChannel = m_request.ChannelNo;
     config.MuxModel = IsMuxModel(m_config.ModelCode);
     config.MuxOn = m_data.MuxOn != 0;
     config.MuxScan = m_data.MuxScan != 0;
@@ -256,12 +257,12 @@ int32_t CMeasController::ReplyTimeoutMs(const std::vector<uint32_t>& channels) c
 
 std::string CMeasController::ResultPath() const
 {
-    if (Destination == SaveTarget::File)
-        return FilePath;
-    if (!WorkbookPath.empty())
-        return WorkbookPath;
-    const size_t dot = FilePath.rfind('.');
-    return (dot == std::string::npos ? FilePath : FilePath.substr(0, dot)) + ".xlsx";
+    if (m_request.Destination == SaveTarget::File)
+        return m_request.FilePath;
+    if (!m_request.WorkbookPath.empty())
+        return m_request.WorkbookPath;
+    const size_t dot = m_request.FilePath.rfind('.');
+    return (dot == std::string::npos ? m_request.FilePath : m_request.FilePath.substr(0, dot)) + ".xlsx";
 }
 
 bool CMeasController::SaveSetup(const MeasSetData& before)
@@ -270,14 +271,15 @@ bool CMeasController::SaveSetup(const MeasSetData& before)
     const std::time_t start = std::time(nullptr);
     const std::string result = ResultPath();
     const std::string name = result.substr(result.find_last_of("/\\") + 1); // npos + 1 is 0: no folder
-    RunFacts facts { m_idn, m_model, m_serial, Program, name, Method, IntervalSec, Count, "FRONT" };
+    RunFacts facts { m_idn, m_model, m_serial, m_request.Program, name, m_request.Method, m_request.IntervalSec,
+        m_request.Count, "FRONT" };
     if (m_data.MuxOn)
-        facts.Channel = m_data.MuxScan ? "SCAN" : FormatC("%d", static_cast<int>(ChannelNo));
+        facts.Channel = m_data.MuxScan ? "SCAN" : FormatC("%d", static_cast<int>(m_request.ChannelNo));
     MeasSetData base = before;
     base.ModelCode = m_config.ModelCode; // the model the connection check found
     std::string problem;
-    switch (SaveSetupSnapshot(
-        result, start, base, RunKeys(facts, m_link, m_config, start), m_link, m_prompt, SetupProgress, problem)) {
+    switch (SaveSetupSnapshot(result, start, base, RunKeys(facts, m_link, m_config, start), m_link, m_prompt,
+        m_request.SetupProgress, problem)) {
     case SnapshotResult::Saved:
         return true;
     case SnapshotResult::ReadFailed:
@@ -294,27 +296,39 @@ bool CMeasController::OpenRecorder()
 {
     m_recorder.reset();
     const int steps = std::max<int>(1, static_cast<int>(WorkerChannels().size()));
-    const std::string workbook = Destination == SaveTarget::Excel ? ResultPath() : std::string();
-    m_recorder
-        = CreateRecorder(Destination, m_data.MuxOn != 0, m_data.MuxScan != 0, m_config, steps, m_prompt, workbook);
-    return m_recorder->Open(Destination == SaveTarget::Excel ? m_serial : FilePath);
+    const std::string workbook = m_request.Destination == SaveTarget::Excel ? ResultPath() : std::string();
+    m_recorder = CreateRecorder(
+        m_request.Destination, m_data.MuxOn != 0, m_data.MuxScan != 0, m_config, steps, m_prompt, workbook);
+    return m_recorder->Open(m_request.Destination == SaveTarget::Excel ? m_serial : m_request.FilePath);
 }
 
-StartResult CMeasController::Start()
+StartResult CMeasController::Start(const RunRequest& request)
 {
     if (m_worker != nullptr) {
         BuildStepList();
         return StartResult::Started;
     }
+    // Refused before anything is sent, with the same text whoever asked.
+    if (const std::string refusal = RunRequestRefusal(request); !refusal.empty()) {
+        m_prompt.ShowMessage(refusal);
+        return StartResult::Refused;
+    }
+    m_request = NormalisedRunRequest(request);
+    const StartResult result = StartWorker();
+    m_request.SetupProgress = nullptr; // shown during Start only
+    return result;
+}
+
+StartResult CMeasController::StartWorker()
+{
     m_endedWithError = false;
     m_saveFailureTold = false;
     m_startProblem.clear();
     KeptIn.clear();
     m_rowsRecorded = 0;
+    m_readingsShown = 0;
     m_discarded = 0;
     m_outageSince = 0;
-    IntervalSec = std::floor(std::clamp(IntervalSec, 0.0, 3600.0) * 10.0 + 1e-9) / 10.0;
-    Count = std::max(Count, 1);
     StartResult result = StartResult::Failed;
     // The record as it was before the connection check set the MUX state it found: what the
     // instrument does not report in the conditions' read keeps the application's values.
@@ -337,14 +351,14 @@ StartResult CMeasController::Start()
             (void)m_link.SendCommand(MeasCmd::kDataFormat); // a refused line surfaces as a missing reply
         CMeasThreadConfig config = WorkerConfig();
         const bool scanNow = m_data.MuxOn && m_data.MuxScan; // as the connection check found it
-        if (Method == CaptureMethod::Interval && scanNow && !config.ScanAuto) {
+        if (m_request.Method == CaptureMethod::Interval && scanNow && !config.ScanAuto) {
             m_prompt.ShowMessage("Interval measurement is not supported when Scan-TRG is STEP.");
             CloseLink();
         } else {
             CreateEvents();
             const bool muxReady = !m_data.MuxOn || PrepareMux(config);
             config.ReplyTimeoutMs = ReplyTimeoutMs(config.Channels); // the channels it scans, at their speeds
-            m_worker = CreateMeasThread(Method, scanNow, m_window, m_link, *m_events, std::move(config));
+            m_worker = CreateMeasThread(m_request.Method, scanNow, m_window, m_link, *m_events, std::move(config));
             if (!muxReady) {
                 (void)m_worker->Resume(); // Stop below ends it the usual way
             } else if (!m_worker->Resume()) {
@@ -389,7 +403,7 @@ bool CMeasController::Stop()
     SleepMs(kStopSettleMs);
     if (m_worker == nullptr)
         return true;
-    if (Method == CaptureMethod::Interval)
+    if (m_request.Method == CaptureMethod::Interval)
         m_timers.KillTimer(kIntervalTimer);
     m_worker->RequestStop();
     // A worker still waiting for the go signal is let through, so it sees Running cleared. One

@@ -10,6 +10,7 @@
 #include "acquisition/step_arrays.h"
 #include "base/user_prompt.h"
 #include "host/host_interfaces.h"
+#include "host/run_request.h"
 #include "recording/save_result.h"
 #include "settings/meas_set_data.h"
 #include "settings/setting_data.h"
@@ -18,7 +19,13 @@ class CInstrumentLink;
 class IProgressWindow;
 
 // Outcome of Start.
-enum class StartResult { Started, Failed, RecorderFailed, SetupFailed };
+enum class StartResult {
+    Started,
+    Failed,
+    RecorderFailed,
+    SetupFailed,
+    Refused, // the request cannot be run (RunRequestRefusal); nothing was sent
+};
 
 // Outcome of the connection check.
 enum class ConnectCheck {
@@ -30,8 +37,9 @@ enum class ConnectCheck {
 
 // The main window's acquisition logic without a window: the connection check, Start and Stop,
 // the MUX preparation, the handlers of the worker's messages, the per-step arrays and display
-// state, capture counting and recording. The Qt main window and the command line both drive it;
-// every call comes from one thread, the one that handles the worker's messages.
+// state, capture counting and recording. The Qt main window and the command line both drive it
+// through one capture session (host/capture_session.h); every call comes from one thread, the one
+// that handles the worker's messages.
 class CMeasController {
 public:
     CMeasController(CSettingData& config, MeasSetData& data, CInstrumentLink& link, IUserPrompt& prompt,
@@ -41,8 +49,9 @@ public:
     CMeasController& operator=(const CMeasController&) = delete;
 
     [[nodiscard]] ConnectCheck CheckConnection();
-    // Starts an acquisition; on failure everything is stopped again and the operator told.
-    StartResult Start();
+    // Starts an acquisition of the request, corrected as NormalisedRunRequest does; on failure
+    // everything is stopped again and the operator told.
+    StartResult Start(const RunRequest& request);
     // Ends the acquisition; false while the worker cannot end yet (it is retried by WM_MEAS_END).
     [[nodiscard]] bool Stop();
     // The Capture button or the Enter key.
@@ -68,25 +77,17 @@ public:
     // Readings or scans of the last acquisition not recorded because a line came that nobody asked for.
     int Discarded() const { return m_discarded; }
 
-    // The operator's choices (the main window's controls).
-    SaveTarget Destination = SaveTarget::File;
-    CaptureMethod Method = CaptureMethod::Key;
-    std::string FilePath;
-    std::string WorkbookPath;
-    double IntervalSec = 0.0;
-    int32_t Count = 1;
-    int32_t ChannelNo = 1;
-    // Rows after which the acquisition ends by itself, whatever its method (0: no limit); a
-    // result that comes after it is not recorded.
-    int32_t RecordLimit = 0;
+    // The request of the last Start, as it was run (corrected; without its progress window).
+    const RunRequest& Request() const { return m_request; }
+    // Readings put on display since Start that a capture press may take: a value in the value box,
+    // or a channel's row of a scan.
+    int ReadingsShown() const { return m_readingsShown; }
+
     // Where the rows of the last run are, once it has stopped: the file, or a workbook's journal.
     std::string KeptIn;
-    // The program's name and version, for the record of a run kept beside its result file, and
-    // the window that shows the instrument's conditions being read for it (none: not shown).
-    std::string Program;
-    IProgressWindow* SetupProgress = nullptr;
 
 private:
+    [[nodiscard]] StartResult StartWorker();
     // The worker's configuration from the operator's choices and the settings.
     [[nodiscard]] CMeasThreadConfig WorkerConfig() const;
     void CreateEvents();
@@ -162,6 +163,8 @@ private:
     std::string m_temperatureText;
     std::string m_totalText = "----";
     StepArrays m_steps;
+    RunRequest m_request;
+    int m_readingsShown = 0;
 };
 
 inline constexpr const char* kFailedToStart = "Failed to start measurement.";

@@ -78,9 +78,9 @@ void CMeasController::OnWaiting(const MeasWaitingMsg& waiting)
 
 void CMeasController::OnInterval()
 {
-    if (Method != CaptureMethod::Interval)
+    if (m_request.Method != CaptureMethod::Interval)
         return;
-    const auto ms = static_cast<int>(IntervalSec * 1000.0 + 1e-6);
+    const auto ms = static_cast<int>(m_request.IntervalSec * 1000.0 + 1e-6);
     m_timers.StartTimer(kIntervalTimer, ms == 0 ? kMinimumIntervalMs : ms);
 }
 
@@ -89,7 +89,7 @@ void CMeasController::OnResult(const MeasResultMsg& message)
     if (m_worker == nullptr || !m_measuring)
         return;
     if (!m_captureHold) {
-        const int number = Method == CaptureMethod::Key ? m_captureCount : message.Number;
+        const int number = m_request.Method == CaptureMethod::Key ? m_captureCount : message.Number;
         ShowSingleResult(message.Reply, message.Record && MayRecord(), number);
     }
     if (m_events == nullptr)
@@ -112,7 +112,7 @@ void CMeasController::OnScanDone(const MeasScanDoneMsg& message)
     if (m_events == nullptr)
         return;
     m_events->AckEvent.Set();
-    if (Method == CaptureMethod::Interval)
+    if (m_request.Method == CaptureMethod::Interval)
         m_events->TriggerEvent.Set();
 }
 
@@ -216,7 +216,7 @@ void CMeasController::OnTimer(int id)
 {
     switch (id) {
     case kIntervalTimer:
-        if (Method != CaptureMethod::Interval || m_worker == nullptr || m_events == nullptr)
+        if (m_request.Method != CaptureMethod::Interval || m_worker == nullptr || m_events == nullptr)
             return;
         m_events->IntervalEvent.Set();
         if (m_data.MuxOn && m_data.MuxScan)
@@ -247,7 +247,7 @@ void CMeasController::OnTimer(int id)
 
 void CMeasController::Capture()
 {
-    if (Method != CaptureMethod::Key || m_worker == nullptr || m_events == nullptr)
+    if (m_request.Method != CaptureMethod::Key || m_worker == nullptr || m_events == nullptr)
         return;
     if (m_data.MuxOn && m_data.MuxScan) {
         m_events->TriggerEvent.Set();
@@ -271,7 +271,7 @@ int CMeasController::ChannelAtPosition(int position) const
     if (m_worker == nullptr || m_data.MuxOn == 0 || position < 0)
         return 0;
     if (m_data.MuxScan == 0)
-        return position == 0 ? ChannelNo : 0;
+        return position == 0 ? m_request.ChannelNo : 0;
     const std::vector<uint32_t>& channels = WorkerChannels();
     return static_cast<size_t>(position) < channels.size() ? static_cast<int>(channels[static_cast<size_t>(position)])
                                                            : 0;
@@ -281,7 +281,7 @@ bool CMeasController::MayRecord() const
 {
     // A result that arrives after the row limit was reached is shown but not kept (the worker
     // itself marks what comes after Stop).
-    return RecordLimit <= 0 || m_rowsRecorded < RecordLimit;
+    return m_request.RecordLimit <= 0 || m_rowsRecorded < m_request.RecordLimit;
 }
 
 void CMeasController::RecordCurrent(int number)
@@ -292,7 +292,7 @@ void CMeasController::RecordCurrent(int number)
     if (m_recorder->Record(
             number, m_steps.Values, m_steps.Comps, m_steps.Judges, m_steps.Names, m_totalText, m_temperatureText)) {
         m_display.RowRecorded(number, m_steps, stepCount, m_totalText, m_temperatureText);
-        if (++m_rowsRecorded == RecordLimit)
+        if (++m_rowsRecorded == m_request.RecordLimit)
             m_window.Post(MeasEndMsg {});
         return;
     }
@@ -320,6 +320,8 @@ void CMeasController::ShowSingleResult(const std::string& reply, bool record, in
     m_display.ShowValueTitle(ValueBoxTitle(number));
     const SingleResult result = ProcessSingleResult(reply);
     m_display.ShowValue(result.Value);
+    if (result.Value != kNoValue)
+        ++m_readingsShown;
     m_display.ShowComp(result.Judge, result.Colour);
     m_steps.Values[0] = result.Value;
     m_steps.Comps[0] = result.Judge;
@@ -344,6 +346,9 @@ void CMeasController::ShowStepResult(const MeasStepResultMsg& message)
     m_display.ShowComp(result.Comp, CompColour::White);
     m_display.ShowCurrentChannel(PinOf(channel).Name);
     m_display.SetStepRow(channel - 1, result.Value, result.Comp, result.Judge, result.JudgeCellColour);
+    // A scan's press waits for a channel measured; a MUX channel's, for a value shown.
+    if ((m_data.MuxOn && m_data.MuxScan) || result.Value != kNoValue)
+        ++m_readingsShown;
     if (message.Scroll)
         m_display.ScrollToStepRow(channel - 1);
 }

@@ -64,7 +64,7 @@ bool CInstrumentLink::OpenPort(const std::string& port, uint32_t baud)
 bool CInstrumentLink::OpenChannel(const std::string& port, uint32_t baud, bool usePortTable)
 {
     IsOpen = 0;
-    OutOfStep = false;
+    m_outOfStep = false;
     NoteExchange({}, {}); // a new session owes nothing to the last one's exchanges
     LastFault = ConnectFault::NoPort;
     bool opened = false;
@@ -89,7 +89,7 @@ void CInstrumentLink::Close()
 {
     m_channel.Close();
     IsOpen = 0;
-    OutOfStep = false;
+    m_outOfStep = false;
 }
 
 void CInstrumentLink::Pause(int ms) const
@@ -101,9 +101,7 @@ void CInstrumentLink::Pause(int ms) const
 
 void CInstrumentLink::ResetLine()
 {
-    CrSeen = 0;
-    LfSeen = 0;
-    LineText.clear();
+    m_line = CollectedLine {};
 }
 
 bool CInstrumentLink::SendCommand(const std::string& text)
@@ -210,7 +208,7 @@ std::string CInstrumentLink::ReceiveReply(bool& timedOut, int timeoutMs)
             break;
     }
     timedOut = true;
-    OutOfStep = true;
+    m_outOfStep = true;
     m_exchangeProblem = LastReplyBytes > 0 ? "The reply to \"" + m_lastSent + "\" came without its line end."
                                            : "No reply to \"" + m_lastSent + "\" came in time.";
     return {};
@@ -258,12 +256,12 @@ bool CInstrumentLink::PollLine()
             continue;
         }
         if (c == '\r')
-            CrSeen = 1;
+            m_line.CrSeen = true;
         else if (c == '\n')
-            LfSeen = 1;
-        else if (LineText.size() < kMaxReplyBytes)
-            LineText.push_back(c);
-        if (CrSeen && LfSeen)
+            m_line.LfSeen = true;
+        else if (m_line.LineText.size() < kMaxReplyBytes)
+            m_line.LineText.push_back(c);
+        if (m_line.CrSeen && m_line.LfSeen)
             result = true;
     }
     if (extra)

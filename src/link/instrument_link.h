@@ -29,6 +29,14 @@ struct PortTableData {
     size_t Size() const { return FriendlyNames.size(); }
 };
 
+// The line the non-blocking collector of PollLine gathers: its text so far (line ends left out) and
+// which of the line ends have come.
+struct CollectedLine {
+    std::string LineText;
+    bool CrSeen = false;
+    bool LfSeen = false;
+};
+
 // The one connection to the instrument: opening the configured interface, the line protocol
 // (a command is one line ended by CR LF, a reply is read up to its first CR), the reply time-out,
 // the non-blocking line collector of the measurement threads and the lock that keeps the
@@ -70,6 +78,8 @@ public:
 
     // Resets the line collector before a new measurement.
     void ResetLine();
+    // The line PollLine collects: complete once PollLine has returned true, until the next ResetLine.
+    [[nodiscard]] const CollectedLine& Line() const { return m_line; }
 
     // Sets the configured address from its four octets (first octet most significant).
     void SetIpOctets(const std::array<int32_t, 4>& octets);
@@ -90,7 +100,11 @@ public:
     // Set when a reply wait ran out (or a caller gave a reply up): the missing reply may still be on
     // its way, so the next reply cannot be trusted to answer the next request until the line has
     // been resynchronised (link/resync.h). Cleared by Open, Close and a resynchronisation.
-    bool OutOfStep = false;
+    [[nodiscard]] bool OutOfStep() const { return m_outOfStep; }
+    // A reply was given up, or a line came that did not answer the request.
+    void MarkOutOfStep() { m_outOfStep = true; }
+    // The line was resynchronised (or opened afresh): the next reply answers the next request.
+    void MarkInStep() { m_outOfStep = false; }
 
     // Counts the lines that came when nobody had asked for them: input a send had to throw away, and
     // what followed a reply's line end in the same read. It only grows, so that whoever runs an
@@ -108,9 +122,6 @@ public:
     // Whether the connected model has the MUX: set by the connect sequence of this link's session,
     // read by its MUX commands (from the measurement threads too).
     std::atomic<bool> MuxSupported { false };
-    int32_t CrSeen = 0;
-    int32_t LfSeen = 0;
-    std::string LineText;
     PortTableData PortTable;
     int32_t SearchDone = 0;
 
@@ -131,6 +142,8 @@ private:
 
     CCommChannel m_channel;
     mutable std::mutex m_lock;
+    CollectedLine m_line;
+    bool m_outOfStep = false;
     std::string m_lastSent;
     std::string m_lastReply;
     std::string m_exchangeProblem;

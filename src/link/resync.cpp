@@ -128,7 +128,7 @@ ResyncResult Resynchronise(CInstrumentLink& link, const ResyncBounds& bounds, in
         case Confirm::Identity:
             roundTripMs = MsSince(sentAt);
             link.ResetLine();
-            link.OutOfStep = false;
+            link.MarkInStep();
             return ResyncResult::InStep;
         case Confirm::Broken:
             return ResyncResult::Broken;
@@ -143,7 +143,7 @@ ConfirmResult ConfirmInStep(CInstrumentLink& link, const ResyncBounds& bounds, u
 {
     if (!link.IsOpen)
         return ConfirmResult::Broken;
-    if (link.OutOfStep) {
+    if (link.OutOfStep()) {
         // A reply went missing meanwhile: only a resynchronisation can say what comes next.
         int roundTripMs = 0;
         switch (Resynchronise(link, bounds, roundTripMs)) {
@@ -166,7 +166,7 @@ ConfirmResult ConfirmInStep(CInstrumentLink& link, const ResyncBounds& bounds, u
     case Confirm::Broken:
         return ConfirmResult::Broken;
     case Confirm::Silence: {
-        link.OutOfStep = true;
+        link.MarkOutOfStep();
         int roundTripMs = 0;
         const ResyncResult again = Resynchronise(link, bounds, roundTripMs);
         if (again == ResyncResult::Broken)

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include "commands/communicate_meas_data.h"
+#include "host/settings_diff.h"
 #include "host/startup_settings.h"
 #include "host/zero_adjust_run.h"
 #include "settings/file_manager.h"
@@ -16,7 +17,6 @@
 #include "ui/small_dialogs.h"
 #include "ui/ui_common.h"
 #include "uilogic/meas_set_logic.h"
-#include "uilogic/settings_diff.h"
 
 namespace {
 

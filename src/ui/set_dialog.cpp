@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "base/user_prompt.h"
+#include "host/comm_settings.h"
 #include "link/identification.h"
 #include "link/instrument_link.h"
 #include "link/port_source.h"
@@ -186,12 +187,13 @@ void CSetDialog::accept()
         return;
     }
     const int port = m_ports->currentIndex();
+    std::string chosenPort;
     if (m_ports->count() > 0 && port >= 0 && static_cast<size_t>(port) < m_link.PortTable.PortNames.size()) {
-        m_values.ComNo = m_link.PortTable.PortNames[static_cast<size_t>(port)];
-        m_link.ComPort = m_values.ComNo;
+        chosenPort = m_link.PortTable.PortNames[static_cast<size_t>(port)];
+        m_values.ComNo = chosenPort;
     }
     m_values.BaudRate = static_cast<int32_t>(kBaudRates[static_cast<size_t>(std::max(m_bauds->currentIndex(), 0))]);
-    m_link.BaudRate = static_cast<uint32_t>(m_values.BaudRate);
+    SetSerialSettings(m_link, chosenPort, static_cast<uint32_t>(m_values.BaudRate));
     const auto checked = [this](int id) { return findChild<QCheckBox*>(ControlName(id))->isChecked() ? 1 : 0; };
     m_values.SaveDataIndex = checked(1001);
     m_values.SaveDate = checked(1002);

@@ -47,11 +47,11 @@ CVxSampleDlg::CVxSampleDlg(CSettingData config, MeasSetData& data, CInstrumentLi
     , m_notify(new CQtNotifyWindow(this))
     , m_timers(new CQtTimerService(this))
 {
-    m_controller = std::make_unique<CMeasController>(m_config, m_data, m_link, m_prompt, *this, *m_timers, *m_notify);
-    m_controller->Program = std::string("VX6207App ") + kVersionString;
+    m_session = std::make_unique<CCaptureSession>(m_config, m_data, m_link, m_prompt, *this, *m_timers, *m_notify);
+    m_request.Program = std::string("VX6207App ") + kVersionString;
     // Both handlers run on the GUI thread: worker messages arrive queued, timers fire here.
-    m_notify->SetHandler([this](const NotifyMessage& message) { m_controller->HandleMessage(message); });
-    m_timers->SetHandler([this](int id) { m_controller->OnTimer(id); });
+    m_notify->SetHandler([this](const NotifyMessage& message) { m_session->HandleMessage(message); });
+    m_timers->SetHandler([this](int id) { m_session->OnTimer(id); });
     BuildControls();
     m_statusClock.start();
     m_statusTick = new QTimer(this);
@@ -72,7 +72,7 @@ CVxSampleDlg::CVxSampleDlg(CSettingData config, MeasSetData& data, CInstrumentLi
 CVxSampleDlg::~CVxSampleDlg()
 {
     Teardown();
-    m_controller.reset(); // before the notify window and the timers it reports to
+    m_session.reset(); // before the notify window and the timers it reports to
 }
 
 void CVxSampleDlg::Open(const MainWindowOptions& options, IPortSource& ports)
@@ -94,11 +94,11 @@ void CVxSampleDlg::Open(const MainWindowOptions& options, IPortSource& ports)
         ApplyCommSettings(m_config, m_link, ports);
     const std::tm local = LocalTimeOf(std::time(nullptr));
     const std::string folder = m_config.FileDir.empty() ? m_config.DataFolder : m_config.FileDir;
-    m_controller->FilePath = DefaultResultPath(folder, m_config.FileExtension, local);
-    m_controller->Count = m_config.LogLimit;
-    m_controller->Destination = m_config.CsvEnable == 1 ? SaveTarget::Excel : SaveTarget::File;
-    m_controller->Method = static_cast<CaptureMethod>(std::clamp(m_config.LogType, 0, 2));
-    m_controller->IntervalSec = m_config.LogInterval / 10.0;
+    m_request.FilePath = DefaultResultPath(folder, m_config.FileExtension, local);
+    m_request.Count = m_config.LogLimit;
+    m_request.Destination = m_config.CsvEnable == 1 ? SaveTarget::Excel : SaveTarget::File;
+    m_request.Method = static_cast<CaptureMethod>(std::clamp(m_config.LogType, 0, 2));
+    m_request.IntervalSec = m_config.LogInterval / 10.0;
     ShowModel(m_config.ModelCode);
     m_liveView->SetExactPoints(static_cast<size_t>(m_config.TrendPoints));
     m_liveViewAction->setChecked(m_config.LiveView != 0);
@@ -107,7 +107,7 @@ void CVxSampleDlg::Open(const MainWindowOptions& options, IPortSource& ports)
     if (firstStart && m_configuredModel < 0 && !std::filesystem::exists(m_config.AutosavePath()))
         (void)SaveStartupSettings(m_config, m_data, m_prompt); // a failure tells itself
     SetModelState(m_config.ModelCode);
-    m_controller->BuildStepList();
+    m_session->Controller().BuildStepList();
     ShowMembers();
     // The first thing an operator does is start: Space presses Start (Enter stays with Capture).
     if (Control(1006)->isEnabled())
@@ -131,7 +131,7 @@ void CVxSampleDlg::Teardown()
     // Closing is refused while a worker exists; should one still run (the process is ending), its
     // last messages are served until it has ended, so it never reports to a window that is gone.
     QDeadlineTimer deadline(kTeardownStopMs);
-    while (!m_controller->Stop() && !deadline.hasExpired())
+    while (!m_session->Stop() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, kTeardownStopSliceMs);
     (void)ReadControls(); // what is valid is kept; closing goes on
     TakeMembers(m_config);
@@ -147,12 +147,12 @@ void CVxSampleDlg::Teardown()
 
 void CVxSampleDlg::TakeMembers(CSettingData& config) const
 {
-    config.FileDir = FolderOfPath(m_controller->FilePath);
-    config.FileExtension = ExtensionOfPath(m_controller->FilePath);
-    config.LogInterval = static_cast<int32_t>(m_controller->IntervalSec * 10.0 + 1e-9);
-    config.LogLimit = m_controller->Count;
-    config.CsvEnable = static_cast<int32_t>(m_controller->Destination);
-    config.LogType = static_cast<int32_t>(m_controller->Method);
+    config.FileDir = FolderOfPath(m_request.FilePath);
+    config.FileExtension = ExtensionOfPath(m_request.FilePath);
+    config.LogInterval = static_cast<int32_t>(m_request.IntervalSec * 10.0 + 1e-9);
+    config.LogLimit = m_request.Count;
+    config.CsvEnable = static_cast<int32_t>(m_request.Destination);
+    config.LogType = static_cast<int32_t>(m_request.Method);
     if (!m_keepLinkSettings)
         TakeCommSettings(m_link, config);
 }
@@ -200,7 +200,7 @@ void CVxSampleDlg::keyPressEvent(QKeyEvent* event)
 bool CVxSampleDlg::focusNextPrevChild(bool next)
 {
     // While the Capture button serves an acquisition, Tab keeps the focus on it.
-    if (m_controller->WorkerExists() && m_controller->Method == CaptureMethod::Key)
+    if (m_session->Running() && m_request.Method == CaptureMethod::Key)
         return true;
     return QDialog::focusNextPrevChild(next);
 }
@@ -215,7 +215,7 @@ void CVxSampleDlg::showEvent(QShowEvent* event)
 void CVxSampleDlg::closeEvent(QCloseEvent* event)
 {
     // While Start reads the conditions no worker exists yet, but the run is under way all the same.
-    if (m_starting || m_controller->WorkerExists()) {
+    if (m_starting || m_session->Running()) {
         event->ignore();
         m_prompt.ShowMessage(kNotDuringMeasurement);
         return;
@@ -226,7 +226,7 @@ void CVxSampleDlg::closeEvent(QCloseEvent* event)
 
 bool CVxSampleDlg::ReadControls()
 {
-    CMeasController& c = *m_controller;
+    RunRequest& c = m_request;
     std::string message;
     double interval = c.IntervalSec;
     int32_t count = c.Count;
@@ -258,7 +258,7 @@ bool CVxSampleDlg::ReadControls()
 void CVxSampleDlg::ShowResultPath()
 {
     // The field names the file the run writes: the workbook when results go to Excel.
-    CMeasController& c = *m_controller;
+    RunRequest& c = m_request;
     m_fieldShowsWorkbook = c.Destination == SaveTarget::Excel;
     c.WorkbookPath = WorkbookPathFor(c.FilePath);
     const std::string& shown = m_fieldShowsWorkbook ? c.WorkbookPath : c.FilePath;
@@ -269,7 +269,7 @@ void CVxSampleDlg::ShowResultPath()
 
 void CVxSampleDlg::ShowMembers()
 {
-    const CMeasController& c = *m_controller;
+    const RunRequest& c = m_request;
     m_interval->setText(QString::fromStdString(FormatC("%.1f", c.IntervalSec)));
     m_count->setText(QString::number(c.Count));
     m_channel->setText(QString::number(c.ChannelNo));
@@ -284,10 +284,10 @@ void CVxSampleDlg::OnStart()
 {
     // The progress window of the conditions' read paints while Start runs: a second press then
     // must not start again.
-    if (m_starting || m_controller->WorkerExists() || !ReadControls())
+    if (m_starting || m_session->Running() || !ReadControls())
         return;
     if (m_config.NewFilePerRun != 0) {
-        CMeasController& c = *m_controller;
+        RunRequest& c = m_request;
         const std::string fresh = PathForNewRun(c.FilePath, m_lastRunPath, LocalTimeOf(std::time(nullptr)),
             [](const std::string& path) { return FileExists(path) || FileExists(WorkbookPathFor(path)); });
         if (fresh != c.FilePath) {
@@ -298,27 +298,28 @@ void CVxSampleDlg::OnStart()
     ReturnToLiveRun();
     m_liveView->Reset(m_data); // rows of this run arrive queued, after this
     m_statistics->Show(m_liveView->Model().Statistics(), m_liveView->Unit());
-    const CMeasController& c = *m_controller;
+    const RunRequest& c = m_request;
     const int64_t asked = c.RecordLimit > 0 ? c.RecordLimit : c.Method == CaptureMethod::Interval ? c.Count : 0;
     m_runStatus.Start(m_statusClock.elapsed(), asked);
     m_statusTick->start();
+    m_request = NormalisedRunRequest(m_request); // shown so below, whether the run starts or not
     {
         CMessDlg progress(this);
         m_starting = true;
-        m_controller->SetupProgress = &progress;
-        (void)m_controller->Start(); // it shows its messages and sets the window's state
-        m_controller->SetupProgress = nullptr;
+        RunRequest request = m_request;
+        request.SetupProgress = &progress;
+        (void)m_session->Start(request); // it shows its messages and sets the window's state
         m_starting = false;
     }
-    if (!m_controller->WorkerExists()) {
+    if (!m_session->Running()) {
         m_runStatus.Stopped(m_statusClock.elapsed());
         m_statusTick->stop();
     }
     ShowConnection(); // the instrument identified itself
     ShowRunStatus();
     ShowMembers(); // the corrected interval and count
-    if (m_controller->WorkerExists()) {
-        m_lastRunPath = m_controller->FilePath;
+    if (m_session->Running()) {
+        m_lastRunPath = m_request.FilePath;
         TakeRunConditions();
         raise();
         activateWindow();
@@ -328,7 +329,7 @@ void CVxSampleDlg::OnStart()
 
 void CVxSampleDlg::OnStop()
 {
-    if (m_controller->Stop()) {
+    if (m_session->Stop()) {
         SetIdle(true, false);
         return;
     }
@@ -338,16 +339,16 @@ void CVxSampleDlg::OnStop()
 
 void CVxSampleDlg::OnCapture()
 {
-    if (m_controller->Method != CaptureMethod::Key || !m_controller->WorkerExists())
+    if (m_request.Method != CaptureMethod::Key || !m_session->Running())
         return;
-    m_controller->Capture();
+    m_session->Capture();
 }
 
 void CVxSampleDlg::OnBrowse()
 {
     QString chosen;
     if (m_dialogs.ChooseResultFile(this, m_filePath->text(), chosen)) {
-        m_controller->FilePath = chosen.toStdString();
+        m_request.FilePath = chosen.toStdString();
         m_fieldShowsWorkbook = false; // the chosen name is the text file's
         m_filePath->setText(chosen);
         ShowResultPath();
@@ -364,7 +365,7 @@ void CVxSampleDlg::OnModelSet()
     ShowModel(m_config.ModelCode);
     SetModelState(m_config.ModelCode);
     static_cast<QLabel*>(Control(1036))->setText(UiText("Serial No.:"));
-    m_controller->BuildStepList();
+    m_session->Controller().BuildStepList();
     KeepSettings(true); // another model brings its own conditions
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/capture_session.h"
 #include "host/host_interfaces.h"
-#include "host/meas_controller.h"
 #include "settings/meas_set_data.h"
 #include "settings/setting_data.h"
 #include "ui/qt_host_adapters.h"
@@ -78,7 +78,9 @@ public:
     // The end: stops, keeps the configuration, the window's keys and the conditions.
     void Teardown();
 
-    CMeasController& Controller() { return *m_controller; }
+    CMeasController& Controller() { return m_session->Controller(); }
+    // The run the controls ask for (the corrected values once a start has corrected them).
+    const RunRequest& Request() const { return m_request; }
     CSettingData& Config() { return m_config; }
     MainWindowState State() const { return m_state; }
     CListCtrlEx& StepList() { return *m_stepList; }
@@ -187,7 +189,8 @@ private:
     MeasSetOpener m_measSetOpener;
     CQtNotifyWindow* m_notify;
     CQtTimerService* m_timers;
-    std::unique_ptr<CMeasController> m_controller;
+    std::unique_ptr<CCaptureSession> m_session;
+    RunRequest m_request; // the controls' values
     MainWindowState m_state = MainWindowState::NoModel;
     bool m_keepLinkSettings = false;
     int32_t m_configuredModel = -1; // set when the run uses another model than the configured one

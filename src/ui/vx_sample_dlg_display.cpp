@@ -42,7 +42,7 @@ void CVxSampleDlg::ShowValue(const std::string& value)
 {
     m_valueText = value;
     // A step's channel comes with its row; a single reading is the front's or the chosen channel's.
-    m_valueChannel = m_data.MuxOn != 0 ? m_controller->ChannelAtPosition(0) : 0;
+    m_valueChannel = m_data.MuxOn != 0 ? m_session->Controller().ChannelAtPosition(0) : 0;
     ShowValueInUnit();
 }
 
@@ -181,7 +181,7 @@ void CVxSampleDlg::SetIdle(bool idle, bool lock)
         m_state = m_config.ModelCode == 0 ? MainWindowState::NoModel : MainWindowState::Idle;
     else
         m_state = lock ? MainWindowState::SelfCheck : MainWindowState::Measuring;
-    if (idle && !m_controller->WorkerExists()) {
+    if (idle && !m_session->Running()) {
         m_runStatus.Stopped(m_statusClock.elapsed());
         m_statusTick->stop();
     }
@@ -208,8 +208,8 @@ void CVxSampleDlg::RowRecorded(int, const StepArrays& steps, int stepCount, cons
     ++m_rowsRecorded;
     const bool muxOn = m_data.MuxOn != 0;
     const bool scan = muxOn && m_data.MuxScan != 0;
-    m_liveView->AddRow(
-        steps, stepCount, muxOn, scan, [this](int position) { return m_controller->ChannelAtPosition(position); });
+    m_liveView->AddRow(steps, stepCount, muxOn, scan,
+        [this](int position) { return m_session->Controller().ChannelAtPosition(position); });
     // A scan is drawn at once, in the event that filled the channel list, so the map, the trend
     // and the list always show the same scan; single readings keep the coalesced redraw.
     if (scan)
@@ -222,8 +222,8 @@ void CVxSampleDlg::RowRecorded(int, const StepArrays& steps, int stepCount, cons
 void CVxSampleDlg::ApplyEnables()
 {
     MainWindowFacts facts;
-    facts.Method = m_controller->Method;
-    facts.WorkerExists = m_controller->WorkerExists();
+    facts.Method = m_request.Method;
+    facts.WorkerExists = m_session->Running();
     facts.MuxOn = m_data.MuxOn != 0;
     facts.MuxScan = m_data.MuxScan != 0;
     const MainWindowEnables enables = EnablesFor(m_state, facts);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 
+#include "host/comm_settings.h"
 #include "host/self_check.h"
 #include "link/instrument_link.h"
 #include "ui/com_test_dlg.h"
@@ -20,8 +21,7 @@ void CVxSampleDlg::TakeLinkPort()
     // A run whose link was set up for it alone (the simulator) keeps the configured port.
     if (m_keepLinkSettings)
         return;
-    m_config.ComNo = m_link.ComPort;
-    m_config.BaudRate = static_cast<int32_t>(m_link.BaudRate);
+    TakeSerialSettings(m_link, m_config);
 }
 
 void CVxSampleDlg::OnCommunicationSet()
@@ -47,7 +47,7 @@ void CVxSampleDlg::OnMeasurementSet()
     if (!m_measSetOpener || !m_measSetOpener(this, m_config.ModelCode))
         return;
     ApplyEnables(); // the manual channel follows the MUX settings
-    m_controller->BuildStepList();
+    m_session->Controller().BuildStepList();
     KeepSettings(true);
 }
 
@@ -70,5 +70,5 @@ void CVxSampleDlg::OnSelfCheck()
         SetIdle(true, false);
         message.CloseProgress();
     };
-    (void)RunSelfCheck(*m_controller, m_link, m_data, m_prompt, hooks); // it shows the result or the failure
+    (void)RunSelfCheck(m_session->Controller(), m_link, m_data, m_prompt, hooks); // it shows the result or the failure
 }

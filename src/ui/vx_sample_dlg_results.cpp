@@ -35,20 +35,20 @@ std::string ToReplyJudge(const std::string& recorded)
 void CVxSampleDlg::OnOpenResults()
 {
     // Refused before the operator has looked for a file that could not be shown anyway.
-    if (m_controller->WorkerExists()) {
+    if (m_session->Running()) {
         m_prompt.ShowMessage(kNotDuringMeasurement);
         return;
     }
     QString chosen;
     if (!m_dialogs.ChooseFile(this, false, UiText("Result files (*.csv *.txt *.xlsx);;All files (*)"), {},
-            QString::fromStdString(m_controller->FilePath), chosen))
+            QString::fromStdString(m_request.FilePath), chosen))
         return;
     (void)OpenResults(chosen.toStdString(), true); // a failure tells its reason
 }
 
 bool CVxSampleDlg::OpenResults(const std::string& path, bool chooseRun)
 {
-    if (m_controller->WorkerExists()) {
+    if (m_session->Running()) {
         m_prompt.ShowMessage(kNotDuringMeasurement);
         return false;
     }
@@ -183,7 +183,7 @@ void CVxSampleDlg::TakeRunConditions()
     // one (its keeping is off) the window's own conditions stand.
     if (m_config.SaveSetup == 0)
         return;
-    const std::string result = m_fieldShowsWorkbook ? m_controller->WorkbookPath : m_controller->FilePath;
+    const std::string result = m_fieldShowsWorkbook ? m_request.WorkbookPath : m_request.FilePath;
     const std::string setup = SetupSnapshotOf(result, ResultRun {});
     MeasSetData read;
     if (!setup.empty() && LoadSetupSnapshot(setup, read))

@@ -154,6 +154,6 @@ bool CComTestLogic::PollReply(std::string& line)
 {
     if (!m_link.IsOpen || !m_link.PollLine())
         return false;
-    line = m_link.LineText;
+    line = m_link.Line().LineText;
     return true;
 }

@@ -68,6 +68,17 @@ def case_usage():
         expect(rc == 2, f"{args} is a usage error: {rc} {err}")
 
 
+def case_capture_refusals():
+    # The capture session refuses these before the instrument is reached, in the window's words.
+    path = os.path.join(WORK, "refused.csv")
+    for args, text in ((["--channel", "43", "-o", path], "Enter an integer between 1 and 42."),
+                       (["--channel", "0", "-o", path], "Enter an integer between 1 and 42."),
+                       ([], "Give the file the readings are to be recorded in.")):
+        rc, out, err = run("capture", "--simulate=VX6207-02", *args)
+        expect(rc == 2 and err.strip().endswith(text) and out == "", f"{args}: {rc} {out} {err}")
+        expect(not os.path.exists(path), f"{args} left {path}")
+
+
 def case_capture_interval():
     path = os.path.join(WORK, "front.csv")
     rc, out, err = run("capture", "--simulate=VX6207", "--method", "interval", "--interval", "0.1", "--count", "4",

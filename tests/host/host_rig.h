@@ -133,8 +133,8 @@ public:
         Config.SaveSetup = 0;
         InitMeasSetData(Data, Config.ModelCode);
         Controller = std::make_unique<CMeasController>(Config, Data, Link, Prompt, Sink, Host, Window);
-        Controller->FilePath = Folder + "/results.csv";
-        Controller->IntervalSec = 0.0;
+        Request.FilePath = Folder + "/results.csv";
+        Request.IntervalSec = 0.0;
         Host.SetHandlers([this](const NotifyMessage& message) { Controller->HandleMessage(message); },
             [this](int id) { Controller->OnTimer(id); });
     }
@@ -161,7 +161,7 @@ public:
 
     std::vector<std::string> FileLines() const
     {
-        std::ifstream file(Controller->FilePath, std::ios::binary);
+        std::ifstream file(Request.FilePath, std::ios::binary);
         std::vector<std::string> lines;
         std::string line;
         while (std::getline(file, line)) {
@@ -212,6 +212,7 @@ public:
     CHeadlessHost Host;
     CPostWatch Window { Host };
     std::unique_ptr<CMeasController> Controller;
+    RunRequest Request; // what each test's Start asks for
 
 private:
     static std::string MakeFolder() { return MakeTempFolder("vx-host"); }

@@ -22,9 +22,9 @@ TEST(AcquisitionIntegrity, StopAfterARecordingFailureEndsWhileAResultIsOnItsWay)
     SimOptions options = FrontOptions();
     options.LatencyMs = 30;
     CHostRig rig(options);
-    rig.Controller->Method = CaptureMethod::Key;
-    rig.Controller->FilePath = "/dev/full";
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Key;
+    rig.Request.FilePath = "/dev/full";
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     // Capture just after the next request went out: its reply arrives while the stop is under way.
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.CountReceived(":FETCh? LIMit") >= 2; }, 10000, 1));
     rig.Controller->Capture();
@@ -58,8 +58,8 @@ TEST(AcquisitionIntegrity, AScanCutShortRecordsTheUnreachedChannelsAsNotMeasured
         options.ChannelLimits[channel] = { 0.5, 1.5 };
     CHostRig rig(options);
     rig.Config.SaveMuxJudge = 1;
-    rig.Controller->Method = CaptureMethod::Key;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Key;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     rig.Controller->Capture();
     ASSERT_TRUE(rig.RunUntilRows(1));
     rig.Sim.SetChannelResistance(1, 2.0); // the next scan fails at its first channel and stops
@@ -96,9 +96,9 @@ TEST(AcquisitionIntegrity, BadOrMissingRepliesAreAskedForOnceMoreThenEndTheAcqui
     };
     for (const Case& c : cases) {
         CHostRig rig(c.Options);
-        rig.Controller->Method = CaptureMethod::Interval;
-        rig.Controller->Count = 5;
-        ASSERT_EQ(rig.Controller->Start(), StartResult::Started) << c.Name;
+        rig.Request.Method = CaptureMethod::Interval;
+        rig.Request.Count = 5;
+        ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started) << c.Name;
         ASSERT_TRUE(rig.RunUntilIdle(30000)) << c.Name;
         EXPECT_EQ(rig.Prompt.Texts,
             std::vector<std::string> { std::string("Failed to capture measurement results.\n") + c.Cause })
@@ -119,9 +119,9 @@ TEST(AcquisitionIntegrity, ABadOrMissingReplyFollowedByAGoodOneCostsOnlyTheRetry
     lost.FaultEvery = 3;
     for (const SimOptions& options : { garbled, lost }) {
         CHostRig rig(options);
-        rig.Controller->Method = CaptureMethod::Interval;
-        rig.Controller->Count = 3;
-        ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+        rig.Request.Method = CaptureMethod::Interval;
+        rig.Request.Count = 3;
+        ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
         ASSERT_TRUE(rig.RunUntilIdle(30000));
         EXPECT_TRUE(rig.Prompt.Texts.empty());
         EXPECT_EQ(rig.CountReceived(":FETCh? LIMit"), options.FaultEvery == 2 ? 6U : 5U);
@@ -149,9 +149,9 @@ TEST(AcquisitionIntegrity, AValueWithADecimalCommaIsQuotedOnlyBetweenCommas)
         CHostRig rig(FrontOptions());
         rig.Config.Decimal = c.Decimal;
         rig.Config.Separator = c.Separator;
-        rig.Controller->Method = CaptureMethod::Interval;
-        rig.Controller->Count = 1;
-        ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+        rig.Request.Method = CaptureMethod::Interval;
+        rig.Request.Count = 1;
+        ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
         ASSERT_TRUE(rig.RunUntilIdle());
         const std::vector<std::string> rows = rig.DataRows();
         ASSERT_EQ(rows.size(), 1U);
@@ -165,9 +165,9 @@ TEST(AcquisitionIntegrity, RowsStopAtTheLimitWhateverArrivesAfterIt)
     options.TriggerEveryMs = 5;
     CHostRig rig(options);
     ASSERT_TRUE(rig.SendToInstrument(":trig:sour ext"));
-    rig.Controller->Method = CaptureMethod::Trigger;
-    rig.Controller->RecordLimit = 3;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Trigger;
+    rig.Request.RecordLimit = 3;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilIdle());
     EXPECT_EQ(rig.DataRows().size(), 3U);
     EXPECT_EQ(rig.Controller->RowsRecorded(), 3);

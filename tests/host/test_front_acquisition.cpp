@@ -21,9 +21,9 @@ TEST(FrontAcquisition, IntervalRecordsTheCountAndSendsNothingMore)
     for (const int count : { 1, 3 }) {
         CHostRig rig(FrontOptions());
         ASSERT_TRUE(rig.Started);
-        rig.Controller->Method = CaptureMethod::Interval;
-        rig.Controller->Count = count;
-        ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+        rig.Request.Method = CaptureMethod::Interval;
+        rig.Request.Count = count;
+        ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
         ASSERT_TRUE(rig.RunUntilIdle());
         const std::vector<std::string> lines = rig.FileLines();
         ASSERT_EQ(lines.size(), static_cast<size_t>(count) + 1);
@@ -44,8 +44,8 @@ TEST(FrontAcquisition, IntervalRecordsTheCountAndSendsNothingMore)
 TEST(FrontAcquisition, CaptureKeyRecordsTheValueOnDisplay)
 {
     CHostRig rig(FrontOptions());
-    rig.Controller->Method = CaptureMethod::Key;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Key;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.Sink.Value.rfind("1.2", 0) == 0; }, 10000));
     rig.Controller->Capture();
     ASSERT_TRUE(rig.RunUntilRows(1));
@@ -67,8 +67,8 @@ TEST(FrontAcquisition, ExternalTriggerRecordsOneRowPerTrigger)
 {
     CHostRig rig(FrontOptions());
     ASSERT_TRUE(rig.SendToInstrument(":trig:sour ext"));
-    rig.Controller->Method = CaptureMethod::Trigger;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Trigger;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     for (size_t fired = 1; fired <= 3; ++fired) {
         ASSERT_TRUE(rig.Host.Pump([&] { return rig.CountReceived(":READ? LIMit") == fired; }, 10000));
         rig.Sim.FireTrigger();
@@ -85,8 +85,8 @@ TEST(FrontAcquisition, PolledTriggerInputRecordsOnlyTriggeredSamples)
         CHostRig rig(FrontOptions());
         rig.Config.FilterEnable = filter;
         rig.Config.FilterTime = 20;
-        rig.Controller->Method = CaptureMethod::Trigger;
-        ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+        rig.Request.Method = CaptureMethod::Trigger;
+        ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
         // Samples without the trigger bit are displayed, never recorded.
         ASSERT_TRUE(rig.Host.Pump([&] { return rig.CountReceived("io:input?") >= 5; }, 10000));
         EXPECT_TRUE(rig.Sink.Recorded.empty());
@@ -124,8 +124,8 @@ TEST(FrontAcquisition, StartFailuresTellTheOperatorWhy)
     for (const Case& c : cases) {
         CHostRig rig(c.Options, c.Running);
         rig.Config.ModelCode = c.ConfiguredModel;
-        rig.Controller->Method = CaptureMethod::Interval;
-        EXPECT_EQ(rig.Controller->Start(), StartResult::Failed);
+        rig.Request.Method = CaptureMethod::Interval;
+        EXPECT_EQ(rig.Controller->Start(rig.Request), StartResult::Failed);
         ASSERT_TRUE(rig.RunUntilIdle());
         EXPECT_EQ(rig.Prompt.Texts, (std::vector<std::string> { c.Message, "Failed to start measurement." }));
         EXPECT_FALSE(rig.Link.IsOpen);
@@ -144,9 +144,9 @@ TEST(FrontAcquisition, StopWithoutAWorkerTouchesNothing)
 TEST(FrontAcquisition, StopWhileAResultAwaitsItsAcknowledgementIsRetriedAndKeepsTheResult)
 {
     CHostRig rig(FrontOptions());
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 50;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 50;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     // Nobody serves the loop: the worker posts its first result and waits for the acknowledgement.
     ASSERT_TRUE(rig.Window.WaitForPosted<MeasResultMsg>());
     EXPECT_FALSE(rig.Controller->Stop());
@@ -160,10 +160,10 @@ TEST(FrontAcquisition, StopWhileAResultAwaitsItsAcknowledgementIsRetriedAndKeeps
 TEST(FrontAcquisition, AFullDiskStopsWithAMessageAndKeepsNothingHalfWritten)
 {
     CHostRig rig(FrontOptions());
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 5;
-    rig.Controller->FilePath = "/dev/full";
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 5;
+    rig.Request.FilePath = "/dev/full";
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilIdle());
     EXPECT_EQ(rig.Prompt.Texts, std::vector<std::string> { "Failed to save data.\n/dev/full: the disk is full" });
     EXPECT_TRUE(rig.Sink.Recorded.empty());
@@ -172,12 +172,12 @@ TEST(FrontAcquisition, AFullDiskStopsWithAMessageAndKeepsNothingHalfWritten)
 TEST(FrontAcquisition, AnUnopenableFileEndsTheStartQuietlyAfterItsOwnMessage)
 {
     CHostRig rig(FrontOptions());
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->FilePath = rig.Folder + "/no-such-folder/x.csv";
-    EXPECT_EQ(rig.Controller->Start(), StartResult::RecorderFailed);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.FilePath = rig.Folder + "/no-such-folder/x.csv";
+    EXPECT_EQ(rig.Controller->Start(rig.Request), StartResult::RecorderFailed);
     ASSERT_TRUE(rig.RunUntilIdle()); // the worker may still be settling: Stop is retried
     EXPECT_EQ(rig.Prompt.Texts,
-        std::vector<std::string> { "Failed to open file.\n" + rig.Controller->FilePath + ": no such file or folder" });
+        std::vector<std::string> { "Failed to open file.\n" + rig.Request.FilePath + ": no such file or folder" });
     EXPECT_FALSE(rig.Link.IsOpen);
 }
 
@@ -185,8 +185,8 @@ TEST(FrontAcquisition, CaptureHoldsTheWorkerUntilItsTimerAndRecordsTheValueShown
 {
     CHostRig rig(FrontOptions());
     rig.Config.SaveJudge = 0;
-    rig.Controller->Method = CaptureMethod::Key;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Key;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.Sink.Value.rfind("1.2", 0) == 0; }, 10000));
     const std::string shown = rig.Sink.Value;
     rig.Controller->Capture();

@@ -80,9 +80,9 @@ TEST_P(LateScan, UnderAnyReplyDelayRecordsEachChannelsOwnReading)
     options.DelayReplyMs = 150;
     CHostRig rig(options);
     rig.Config.SaveMuxJudge = 1;
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 2;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 2;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilIdle(60000));
     EXPECT_TRUE(rig.Prompt.Texts.empty());
     const std::vector<std::string> rows = rig.DataRows();
@@ -102,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Delays, LateScan,
 TEST(LateReplies, AFrontReadingLatePastItsBoundIsAskedForAgainOnceTheLineIsQuiet)
 {
     CHostRig rig(LateFront(":FETCh?", 3300, 2));
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 3;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 3;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilIdle(60000));
     EXPECT_TRUE(rig.Prompt.Texts.empty());
     EXPECT_EQ(rig.DataRows().size(), 3U);
@@ -116,9 +116,9 @@ TEST(LateReplies, ALateReadingIsNeverTakenForTheTriggerInput)
 {
     // No trigger ever comes: whatever arrives late, nothing may be recorded.
     CHostRig rig(LateFront(":FETCh?", 3300));
-    rig.Controller->Method = CaptureMethod::Trigger;
-    rig.Controller->Count = 5;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Trigger;
+    rig.Request.Count = 5;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     // Until well after the late reply: the resynchronisation and a few more polls of the input.
     ASSERT_TRUE(rig.Host.Pump(
         [&] { return rig.CountReceived("*idn?") >= 2 && rig.CountReceived(":FETCh? LIMit") >= 6; }, 30000));
@@ -134,9 +134,9 @@ TEST(LateReplies, AReadingCompletedAfterStopIsNeverRecorded)
     // so the result is complete only after Stop.
     CHostRig rig(LateFront(":FETC:TEMP?", 1000));
     rig.Config.SaveTemp = 1;
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 5;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 5;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.CountReceived(":FETC:TEMP?") >= 1; }, 20000));
     (void)rig.Controller->Stop(); // false while the result awaits its acknowledgement; the loop ends it
     ASSERT_TRUE(rig.RunUntilIdle());
@@ -150,9 +150,9 @@ TEST(LateReplies, ALostLinkSaysWhyTheAcquisitionEnded)
     closing.Model = "VX6207";
     closing.CloseAfterLines = 12;
     CHostRig rig(closing);
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 50;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 50;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilIdle(60000));
     EXPECT_EQ(rig.Prompt.Texts,
         std::vector<std::string> { "Failed to capture measurement results.\n"
@@ -168,9 +168,9 @@ TEST(LateReplies, ALostScanReplyIsWaitedForAsLongAsTheChannelsScannedTakeAndSays
     rig.Data.Front.Cond.Speed = MeasSpeed::Slow2;
     for (MeasCondition& condition : rig.Data.Channels(rig.Data.MuxMeasMethod))
         condition.Speed = MeasSpeed::Slow2;
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 2;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 2;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilIdle(60000));
     EXPECT_EQ(rig.Prompt.Texts,
         std::vector<std::string> { "Failed to capture measurement results.\nNo reply within 7000 ms." });
@@ -186,9 +186,9 @@ TEST(LateReplies, AWrongFormScanReplyIsAskedForAgainOnlyOnceTheLineIsInStep)
     options.FaultEvery = 1000; // the first only
     CHostRig rig(options);
     rig.Config.SaveMuxJudge = 1;
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 2;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 2;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilIdle(60000));
     EXPECT_TRUE(rig.Prompt.Texts.empty());
     const std::vector<std::string> rows = rig.DataRows();

@@ -8,8 +8,8 @@ TEST(MuxAcquisition, AutoScanOnCaptureRecordsOneRowPerScan)
 {
     CHostRig rig(MuxOptions({ 1, 2, 3 }, "AUTO"));
     rig.Config.SaveMuxJudge = 1;
-    rig.Controller->Method = CaptureMethod::Key;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Key;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     EXPECT_TRUE(rig.Data.MuxOn);
     EXPECT_TRUE(rig.Data.MuxScan);
     for (size_t scans = 1; scans <= 2; ++scans) {
@@ -33,8 +33,8 @@ TEST(MuxAcquisition, AutoScanOnCaptureRecordsOneRowPerScan)
 TEST(MuxAcquisition, StepScanMeasuresOneChannelPerCaptureAndClearsBeforeTheFirst)
 {
     CHostRig rig(MuxOptions({ 2, 5, 9 }, "STEP", 2));
-    rig.Controller->Method = CaptureMethod::Key;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Key;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     EXPECT_EQ(rig.Sink.CurrentChannel, "------"); // cleared after Start; the name came first
     for (int step = 1; step <= 3; ++step) {
         const size_t fetches = static_cast<size_t>(step);
@@ -72,9 +72,9 @@ TEST(MuxAcquisition, FailStopReadsOnlyUpToTheFailingChannel)
         options.ChannelLimits[channel] = { 0.5, 1.5 };
     CHostRig rig(options);
     rig.Config.SaveMuxJudge = 1;
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 1;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 1;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilIdle());
     EXPECT_EQ(rig.CountReceived(":FETCH? LIMJdge,3"), 1U);
     EXPECT_EQ(rig.CountReceived(":FETCH? LIMJdge,4"), 0U);
@@ -90,10 +90,10 @@ TEST(MuxAcquisition, FailStopReadsOnlyUpToTheFailingChannel)
 TEST(MuxAcquisition, ManualChannelMeasuresTheOperatorsChannel)
 {
     CHostRig rig(MuxOptions({ 1, 4 }, "OFF", 1));
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 2;
-    rig.Controller->ChannelNo = 4;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 2;
+    rig.Request.ChannelNo = 4;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     EXPECT_TRUE(rig.Data.MuxOn);
     EXPECT_FALSE(rig.Data.MuxScan);
     ASSERT_TRUE(rig.RunUntilIdle());
@@ -122,9 +122,9 @@ TEST(MuxAcquisition, PreparationFailuresTellTheOperatorWhy)
     };
     for (const Case& c : cases) {
         CHostRig rig(c.Options);
-        rig.Controller->Method = c.Method;
-        rig.Controller->ChannelNo = c.Channel;
-        EXPECT_EQ(rig.Controller->Start(), StartResult::Failed) << c.Message;
+        rig.Request.Method = c.Method;
+        rig.Request.ChannelNo = c.Channel;
+        EXPECT_EQ(rig.Controller->Start(rig.Request), StartResult::Failed) << c.Message;
         ASSERT_TRUE(rig.RunUntilIdle()); // a worker still settling ends through the retried Stop
         EXPECT_EQ(rig.Prompt.Texts, (std::vector<std::string> { c.Message, "Failed to start measurement." }));
         EXPECT_FALSE(rig.Link.IsOpen);
@@ -137,9 +137,9 @@ TEST(MuxAcquisition, AnInstrumentThatGoesAwayStopsTheScanAndKeepsTheRows)
     // Start takes 1 + 1 + 3 + 1 + 42 + 1 + 1 lines; each scan about 7 more.
     options.CloseAfterLines = 70;
     CHostRig rig(options);
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 100;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 100;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilIdle());
     EXPECT_EQ(rig.Prompt.Texts,
         std::vector<std::string> { "Failed to capture measurement results.\n"
@@ -152,8 +152,8 @@ TEST(MuxAcquisition, AnInstrumentThatGoesAwayStopsTheScanAndKeepsTheRows)
 TEST(MuxAcquisition, ExternalTriggerScanRecordsOneRowPerTrigger)
 {
     CHostRig rig(MuxOptions({ 1, 2 }, "AUTO"));
-    rig.Controller->Method = CaptureMethod::Trigger;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Trigger;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     for (size_t fired = 1; fired <= 2; ++fired) {
         ASSERT_TRUE(rig.Host.Pump([&] { return rig.CountReceived(":READ?") == fired; }, 10000));
         rig.Sim.FireTrigger();
@@ -170,10 +170,10 @@ TEST(MuxAcquisition, IntervalScansRestartTheTimerPerScanAndReadTheTemperature)
 {
     CHostRig rig(MuxOptions({ 1, 2 }, "AUTO"));
     rig.Config.SaveTemp = 1;
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->IntervalSec = 0.1;
-    rig.Controller->Count = 3;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.IntervalSec = 0.1;
+    rig.Request.Count = 3;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilIdle());
     EXPECT_EQ(rig.CountReceived(":READ?"), 3U);
     EXPECT_EQ(rig.CountReceived(":FETC:TEMP?"), 3U);

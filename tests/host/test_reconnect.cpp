@@ -60,11 +60,11 @@ TEST_P(Reconnect, ALostLinkLeavesOneGapRowOrEndsKeepingTheRows)
     ASSERT_TRUE(rig.Started) << c.Name;
     rig.Config.ReconnectSeconds = c.Comes == Return::Never ? 1 : 60;
     rig.Config.SaveMuxJudge = 1; // value, comparator and channel judgement per channel
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->IntervalSec = c.IntervalSec;
-    rig.Controller->Count = kCount;
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.IntervalSec = c.IntervalSec;
+    rig.Request.Count = kCount;
     const uint16_t port = rig.Sim.TcpPort();
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started) << c.Name;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started) << c.Name;
     ASSERT_TRUE(rig.RunUntilRows(2)) << c.Name;
     rig.Sim.Stop();
     ASSERT_TRUE(rig.Host.Pump([&] { return !rig.Sink.Reconnecting.empty() || !rig.Controller->WorkerExists(); }))

@@ -61,11 +61,11 @@ TEST_P(MuxReturn, TheRunGoesOnOnlyWhileTheInstrumentMeasuresWhatItMeasured)
     ASSERT_TRUE(rig.Started);
     rig.Config.ReconnectSeconds = 60;
     rig.Config.SaveMuxJudge = 1; // value, comparator and channel judgement per channel
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 4;
-    rig.Controller->ChannelNo = c.ChannelNo;
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 4;
+    rig.Request.ChannelNo = c.ChannelNo;
     const uint16_t port = rig.Sim.TcpPort();
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started) << c.Name;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started) << c.Name;
     ASSERT_TRUE(rig.RunUntilRows(2)) << c.Name;
     rig.Sim.Stop();
     ASSERT_TRUE(rig.Host.Pump([&] { return !rig.Sink.Reconnecting.empty() || !rig.Controller->WorkerExists(); }));
@@ -123,10 +123,10 @@ TEST(ReconnectBudget, ALinkThatComesBackAndDropsAtOnceEndsTheRunWhenTheTimeIsUp)
     CHostRig rig(options);
     ASSERT_TRUE(rig.Started);
     rig.Config.ReconnectSeconds = 3;
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = 50;
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = 50;
     const uint16_t port = rig.Sim.TcpPort();
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilRows(2));
     rig.Sim.Stop();
     ASSERT_TRUE(rig.Host.Pump([&] { return !rig.Sink.Reconnecting.empty() || !rig.Controller->WorkerExists(); }));

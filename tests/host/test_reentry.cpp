@@ -67,10 +67,10 @@ TEST(WindowReentry, AWriteFailureIsToldOnceWhileMessagesKeepComing)
                     rig.Controller->HandleMessage(message);
             },
             [&](int id) { rig.Controller->OnTimer(id); });
-        rig.Controller->FilePath = "/dev/full"; // opens, but every write fails
-        rig.Controller->Method = method;
-        rig.Controller->Count = 50;
-        ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
+        rig.Request.FilePath = "/dev/full"; // opens, but every write fails
+        rig.Request.Method = method;
+        rig.Request.Count = 50;
+        ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
         ASSERT_TRUE(rig.RunUntilIdle());
         EXPECT_TRUE(prompt.Nested);
         EXPECT_EQ(std::count_if(prompt.Texts.begin(), prompt.Texts.end(),

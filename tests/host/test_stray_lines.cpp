@@ -129,9 +129,9 @@ TEST_P(StrayLine, NeverBecomesARecordedValue)
     CHostRig rig(OptionsOf(c), true, GetParam().Line);
     ASSERT_TRUE(rig.Started);
     rig.Config.SaveMuxJudge = 1;
-    rig.Controller->Method = CaptureMethod::Interval;
-    rig.Controller->Count = kCount;
-    ASSERT_EQ(rig.Controller->Start(), StartResult::Started) << c.Name;
+    rig.Request.Method = CaptureMethod::Interval;
+    rig.Request.Count = kCount;
+    ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started) << c.Name;
     ASSERT_TRUE(rig.RunUntilIdle(60000)) << c.Name;
     EXPECT_TRUE(rig.Prompt.Texts.empty()) << c.Name << ": " << rig.Prompt.Texts.front();
     EXPECT_FALSE(rig.Controller->EndedWithError()) << c.Name;

@@ -153,21 +153,21 @@ TEST_P(LinkTest, PollLineNeedsBothCrAndLfAndNotesBytesAfterThem)
     bool early = false;
     ASSERT_TRUE(WaitUntil([&] {
         early = early || m_link.PollLine();
-        return m_link.CrSeen != 0;
+        return m_link.Line().CrSeen;
     }));
     EXPECT_FALSE(early || m_link.PollLine());
-    EXPECT_FALSE(m_link.LfSeen);
+    EXPECT_FALSE(m_link.Line().LfSeen);
     ASSERT_TRUE(WriteAll(m_peerFd, "\nX"));
     ASSERT_TRUE(PollUntilLine());
     // The line is the reply alone; what followed it is another line, which nobody asked for.
-    EXPECT_EQ(m_link.LineText, "1.23456E-03,IN");
+    EXPECT_EQ(m_link.Line().LineText, "1.23456E-03,IN");
 
     // SendCommand starts a new line.
     SendAndExpect(":FETC?");
     EXPECT_EQ(m_link.Unasked, 1U); // noted with the line, or when the send threw it away
-    EXPECT_FALSE(m_link.CrSeen);
-    EXPECT_FALSE(m_link.LfSeen);
-    EXPECT_EQ(m_link.LineText, "");
+    EXPECT_FALSE(m_link.Line().CrSeen);
+    EXPECT_FALSE(m_link.Line().LfSeen);
+    EXPECT_EQ(m_link.Line().LineText, "");
 }
 
 TEST_P(LinkTest, QueryContainsReportsWhetherTheReplyHoldsTheText)

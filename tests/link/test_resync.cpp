@@ -51,14 +51,14 @@ TEST(Resync, ALateReplyIsDiscardedAndTheNextRequestGetsItsOwnAnswer)
         bool timedOut = false;
         (void)link.ReceiveReply(timedOut, 100); // the reply is made to go missing
         ASSERT_TRUE(timedOut) << c.Name;
-        EXPECT_TRUE(link.OutOfStep) << c.Name;
+        EXPECT_TRUE(link.OutOfStep()) << c.Name;
         int roundTripMs = -1;
         ResyncBounds bounds;
         bounds.TotalMs = 3000;
         EXPECT_EQ(Resynchronise(link, bounds, roundTripMs), c.Expected) << c.Name;
         if (c.Expected != ResyncResult::InStep)
             continue;
-        EXPECT_FALSE(link.OutOfStep) << c.Name;
+        EXPECT_FALSE(link.OutOfStep()) << c.Name;
         EXPECT_GE(roundTripMs, c.Options.LatencyMs) << c.Name;
         // In step: the next reply answers the next request, not the late one, and nothing of the
         // identity was left over to be thrown away.

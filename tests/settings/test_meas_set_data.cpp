@@ -195,7 +195,7 @@ TEST(MeasSetData, TheFirstFailingItemIsNamed)
         { [](MeasSetData& d) {
              d.Channels4Wire[3].DeltaTOn = 1;
              d.Channels4Wire[3].TcOn = 1;
-             d.Channels4Wire[5].Speed = 9;
+             d.Channels4Wire[5].AvgCount = 1;
          },
             "CH4 (4-wire): Delta T and temperature correction are both on" },
         { [](MeasSetData& d) { d.MuxScanMethod = 2; }, "MUX: the measurement or scan method is out of range" },

@@ -282,7 +282,7 @@ void TestLiveView::aGermanLocaleTakesADecimalCommaAndTheAxesAgree()
         rig.Click(1006);
         QVERIFY2(rig.Prompt.Texts.empty(), rig.Prompt.Texts.empty() ? "" : rig.Prompt.Texts.front().c_str());
         QVERIFY(rig.WaitIdle());
-        QCOMPARE(rig.Window->Controller().IntervalSec, 0.5);
+        QCOMPARE(rig.Window->Request().IntervalSec, 0.5);
         QCOMPARE(rig.Control<QLineEdit>(1018)->text(), QStringLiteral("0.5"));
 
         // Time ticks of a short run fall between whole seconds: written with the values' mark.

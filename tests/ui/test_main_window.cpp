@@ -51,6 +51,7 @@ private slots:
     void escapeNeverClosesAndClosingWhileMeasuringIsRefused();
     void aWriteFailureIsToldOnceDuringTheMessageBox();
     void badFieldsAreRefusedWithTheirMessages();
+    void aRunWithoutAResultFileIsRefusedBeforeTheInstrument();
     void aMuxScanShowsAFailingChannelInRed();
     void browseAndNoModelState();
     void aCommandLineSettingsFileIsCheckedAndSent();
@@ -106,7 +107,7 @@ void TestMainWindow::anIntervalRunOfThreeEndsByItself()
     rig.Click(1006);
     // The instrument's conditions were read under the progress window and kept beside the file.
     QVERIFY2(progress.Texts.contains("Capturing settings from VX6207...."), qPrintable(progress.Texts.join('|')));
-    const QFileInfo result(QString::fromStdString(rig.Window->Controller().FilePath));
+    const QFileInfo result(QString::fromStdString(rig.Window->Request().FilePath));
     const QStringList kept = result.dir().entryList({ result.completeBaseName() + ".setup-*" }, QDir::Files);
     QCOMPARE(kept.size(), 2);
     const QSettings run(result.dir().filePath(kept.filter(".ini").value(0)), QSettings::IniFormat);
@@ -240,6 +241,20 @@ void TestMainWindow::badFieldsAreRefusedWithTheirMessages()
     QVERIFY(rig.Prompt.Texts.empty());
 }
 
+void TestMainWindow::aRunWithoutAResultFileIsRefusedBeforeTheInstrument()
+{
+    // The capture session's refusal, in the words the command line uses for the same request.
+    CWindowRig rig(FrontOptions(2));
+    const size_t received = rig.Sim.ReceivedLines().size();
+    rig.SetEdit(1005, "");
+    rig.Click(1006);
+    QCOMPARE(rig.Prompt.Texts, std::vector<std::string> { kNoResultFile });
+    QVERIFY(!rig.Window->Controller().WorkerExists());
+    QCOMPARE(rig.Sim.ReceivedLines().size(), received);
+    QCOMPARE(rig.Window->State(), MainWindowState::Idle);
+    QVERIFY(rig.Control(1006)->isEnabled());
+}
+
 void TestMainWindow::aMuxScanShowsAFailingChannelInRed()
 {
     RigOptions options = FrontOptions(2);
@@ -290,7 +305,7 @@ void TestMainWindow::browseAndNoModelState()
     rig.Runner.Chosen = rig.Folder() + "/chosen.csv";
     rig.Click(1013);
     QCOMPARE(rig.Control<QLineEdit>(1005)->text(), rig.Runner.Chosen);
-    QCOMPARE(rig.Window->Controller().FilePath, rig.Runner.Chosen.toStdString());
+    QCOMPARE(rig.Window->Request().FilePath, rig.Runner.Chosen.toStdString());
 }
 
 void TestMainWindow::aCommandLineSettingsFileIsCheckedAndSent()

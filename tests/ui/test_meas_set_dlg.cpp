@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include "host/settings_diff.h"
 #include "host/zero_adjust_run.h"
 #include "settings/file_manager.h"
 #include "ui/meas_set_dlg.h"
@@ -14,7 +15,6 @@
 #include "uilogic/front_page_logic.h"
 #include "uilogic/meas_set_logic.h"
 #include "uilogic/mux_page_logic.h"
-#include "uilogic/settings_diff.h"
 #include "window_rig.h"
 
 namespace {
@@ -242,7 +242,7 @@ void TestMeasSetDlg::aFileCutShortIsRefusedWithTheLineItLacks()
         file.write(lines[i] + '\n');
     file.close();
 
-    SDialog loader(kModelVx6207_02, Meter(), [](MeasSetData& record) { record.Front.Cond.Speed = 3; });
+    SDialog loader(kModelVx6207_02, Meter(), [](MeasSetData& record) { record.Front.Cond.Speed = MeasSpeed::Fast; });
     const MeasSetData before = loader.Dialog->SettingsBlock();
     loader.Runner.Chosen = path;
     loader.Click(kLoadFromFile);

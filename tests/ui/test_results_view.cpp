@@ -192,7 +192,7 @@ void TestResultsView::aPastRunShowsItsOwnLastScanInTheBoxesAndTheList()
     const QStringList past = ShownFigures(rig, 6);
     QCOMPARE(past[1], QStringLiteral("FAIL"));
     const QString kept = rig.Folder() + "/past.csv";
-    QVERIFY(QFile::copy(QString::fromStdString(rig.Window->Controller().FilePath), kept));
+    QVERIFY(QFile::copy(QString::fromStdString(rig.Window->Request().FilePath), kept));
 
     // Another run where every channel passes, at other values.
     for (int channel = 1; channel <= 6; ++channel)

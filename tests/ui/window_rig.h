@@ -175,7 +175,7 @@ public:
 
     std::vector<std::string> FileLines() const
     {
-        std::ifstream file(Window->Controller().FilePath, std::ios::binary);
+        std::ifstream file(Window->Request().FilePath, std::ios::binary);
         std::vector<std::string> lines;
         std::string line;
         while (std::getline(file, line))

@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "host/settings_diff.h"
 #include "settings/model_info.h"
-#include "uilogic/settings_diff.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "uilogic/settings_diff.h"
+#include "host/settings_diff.h"
 
 #include <algorithm>
 
 #include "acquisition/process_data.h"
 #include "base/numeric_locale.h"
+#include "host/value_text.h"
 #include "settings/model_info.h"
 #include "settings/setting_fields.h"
-#include "uilogic/condition_logic.h"
 
 namespace {
 
