@@ -113,10 +113,20 @@ TEST(FrontAcquisition, StartFailuresTellTheOperatorWhy)
     };
     SimOptions silent = FrontOptions();
     silent.DropReplyTo = "*idn?";
+    SimOptions held = FrontOptions();
+    held.NeverAnswer = true; // another program holds the one LAN session
+    SimOptions closing = FrontOptions();
+    closing.CloseAfterLines = 1; // hangs up instead of answering
     const Case cases[] = {
         { FrontOptions(), false, 8,
             "Failed to open interface.\nNo connection at this address: check the address, the port and the cable." },
         { silent, true, 8,
+            "No response.\nThe instrument accepted the connection but did not answer: another program may hold its "
+            "session." },
+        { held, true, 8,
+            "No response.\nThe instrument accepted the connection but did not answer: another program may hold its "
+            "session." },
+        { closing, true, 8,
             "No response.\nNo reply at this address: check that the instrument is switched on and its LAN settings." },
         { FrontOptions("VX6208"), true, 8,
             "The model setting and the model of the connection destination are different." },
