@@ -47,11 +47,13 @@ TEST(FrontAcquisition, CaptureKeyRecordsTheValueOnDisplay)
     rig.Controller->Method = CaptureMethod::Key;
     ASSERT_EQ(rig.Controller->Start(), StartResult::Started);
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.Sink.Value.rfind("1.2", 0) == 0; }, 10000));
+    EXPECT_EQ(rig.Sink.Titles.back(), "Measurement Value"); // a reading on display is no row yet
     rig.Controller->Capture();
     ASSERT_TRUE(rig.RunUntilRows(1));
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.Controller->CaptureCount() == 1; }, 10000));
-    // The display refreshes between captures.
+    // The display refreshes between captures; its number stays that of the rows recorded.
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.CountReceived(":FETCh? LIMit") >= 3; }, 10000));
+    EXPECT_EQ(rig.Sink.Titles.back(), "Measurement Value No.1");
     rig.Controller->Capture();
     ASSERT_TRUE(rig.RunUntilRows(2));
     EXPECT_EQ(rig.Sink.Recorded, (std::vector<int> { 0, 1 }));
