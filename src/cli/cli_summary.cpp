@@ -31,8 +31,8 @@ int RunSummary(const SummaryOptions& options)
         static_cast<unsigned long long>(shown.Runs.size()), chosen.Started.empty() ? "" : ", started ",
         chosen.Started.c_str(), static_cast<long long>(shown.Rows));
     std::cout << model.Statistics().FormatTable() << model.Statistics().FormatGaps();
-    if (!shown.Whole)
-        std::cerr << PartialViewText(shown) << '\n';
+    if (const std::string partial = PartialViewText(shown); !partial.empty())
+        std::cerr << partial << '\n';
     if (!options.Csv.empty() && !WriteSummary(options.Csv, model.Statistics()))
         return kExitFailure;
     return shown.Whole ? kExitOk : kExitFailure;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/command_factory.h"
+#include "link/resync.h"
 #include "settings/model_info.h"
 
 namespace {
@@ -109,11 +110,13 @@ std::vector<int> CCommunicateMeasData::FrontList(int32_t modelCode)
     return numbers;
 }
 
-bool CCommunicateMeasData::RunNumber(int number, EOperation operation)
+bool CCommunicateMeasData::RunNumber(int number, EOperation operation, bool stoppable)
 {
     m_current = CreateCommand(number);
     if (m_current == nullptr)
         return false;
+    if (stoppable)
+        m_current->SetStopFlag(m_stop);
     const bool ok = operation == EOperation::Send ? m_current->SendSetting() : m_current->ReadSetting();
     m_current.reset();
     if (!ok)
@@ -123,11 +126,28 @@ bool CCommunicateMeasData::RunNumber(int number, EOperation operation)
 
 bool CCommunicateMeasData::Run(std::span<const int> numbers, EOperation operation, bool ignoreResults)
 {
+    // The tidy-up lists ignore results; they run to their end whatever the operator asked.
+    const bool stoppable = !ignoreResults;
     for (const int number : numbers) {
-        if (!RunNumber(number, operation) && !ignoreResults)
+        if (stoppable && StopRaised()) {
+            m_stopped = true;
             return false;
+        }
+        if (!RunNumber(number, operation, stoppable) && !ignoreResults) {
+            m_stopped = stoppable && StopRaised(); // a command refuses its next line once the flag is up
+            return false;
+        }
     }
     return true;
+}
+
+void CCommunicateMeasData::ResyncAfterStop()
+{
+    if (!m_stopped || m_link.IsOpen == 0)
+        return;
+    int roundTripMs = 0;
+    if (Resynchronise(m_link, ResyncBounds {}, roundTripMs) != ResyncResult::InStep)
+        m_link.Close();
 }
 
 bool CCommunicateMeasData::CheckConnection(MeasSetData& record)
@@ -160,6 +180,7 @@ bool CCommunicateMeasData::CheckModel(const MeasSetData& record, int32_t configu
 bool CCommunicateMeasData::WriteAll(MeasSetData record)
 {
     *m_working = std::move(record);
+    m_stopped = false;
     m_problem = SetDataProblem(*m_working);
     if (!m_problem.empty()) {
         m_prompt.ShowMessage(kErrorsInSettings);
@@ -173,6 +194,7 @@ bool CCommunicateMeasData::WriteAll(MeasSetData record)
         ok = Run(FrontList(m_working->ModelCode), EOperation::Send);
     if (!ok) {
         m_problem = m_link.ExchangeProblem();
+        ResyncAfterStop();
         EndTransfer();
         return false;
     }
@@ -183,6 +205,7 @@ bool CCommunicateMeasData::WriteAll(MeasSetData record)
 bool CCommunicateMeasData::ReadAll(MeasSetData& record, bool sendable)
 {
     *m_working = record;
+    m_stopped = false;
     const CProgressScope progress(*this, false);
     // The instrument's selection, read by the start list, decides which list follows.
     bool ok = Run(kStart, EOperation::Read);
@@ -199,6 +222,7 @@ bool CCommunicateMeasData::ReadAll(MeasSetData& record, bool sendable)
         }
     }
     if (!ok) {
+        ResyncAfterStop();
         (void)Run(kAbort, EOperation::Send, true); // stops whatever the instrument was doing and closes the link
         EndTransfer();
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -55,6 +56,13 @@ public:
     // The lines a write (or read) of the record's list is expected to take, connect and end included.
     [[nodiscard]] static size_t ExpectedLines(const MeasSetData& record, bool write);
 
+    // A flag the operator raises to stop WriteAll or ReadAll; it is looked at before every line of
+    // the transfer, never in the tidy-up that follows. A stopped transfer fails as any other does
+    // (the record untouched by a read), after the link has been resynchronised so that the tidy-up
+    // and the next transfer read their own replies; Stopped() then tells it apart from a failure.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+    [[nodiscard]] bool Stopped() const { return m_stopped; }
+
     // A command object of the number, working on this object's working copy when its class
     // takes a record.
     [[nodiscard]] std::unique_ptr<CCommunicateVx> CreateCommand(int number);
@@ -71,7 +79,11 @@ private:
 
     // Runs the numbers in order; stops at the first failure unless results are ignored.
     [[nodiscard]] bool Run(std::span<const int> numbers, EOperation operation, bool ignoreResults = false);
-    [[nodiscard]] bool RunNumber(int number, EOperation operation);
+    [[nodiscard]] bool RunNumber(int number, EOperation operation, bool stoppable);
+    [[nodiscard]] bool StopRaised() const { return m_stop != nullptr && m_stop->load(); }
+    // After a stop: input still on its way is thrown away and the identity confirms the line is
+    // in step; a line that cannot be confirmed is closed, so that the next transfer opens afresh.
+    void ResyncAfterStop();
     // Counts the lines of one transfer while it runs; reports the end when it goes.
     class CProgressScope;
 
@@ -80,5 +92,7 @@ private:
     std::unique_ptr<MeasSetData> m_working; // large: kept off the caller's stack
     std::unique_ptr<CCommunicateVx> m_current;
     ProgressFn m_progress;
+    const std::atomic<bool>* m_stop = nullptr;
+    bool m_stopped = false;
     std::string m_problem;
 };

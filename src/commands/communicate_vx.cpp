@@ -24,7 +24,7 @@ CCommunicateVx::CCommunicateVx(CInstrumentLink& link, IUserPrompt& prompt, MeasS
 bool CCommunicateVx::SendAndReceive(const std::string& line, std::string& reply)
 {
     reply.clear();
-    if (!m_link.SendCommand(line))
+    if (!SendLine(line))
         return false; // nothing was asked, so nothing is awaited
     bool timedOut = true;
     reply = m_link.ReceiveReply(timedOut, kQueryTimeoutMs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ public:
     [[nodiscard]] virtual bool SendSetting() = 0;
     [[nodiscard]] virtual bool ReadSetting() = 0;
 
+    // A flag the operator raises to stop the transfer this command belongs to: once it is up, no
+    // further line is sent and the command fails, so a table of 42 channels ends at its next line
+    // rather than at its last. Null (the default): the command runs to its end.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+
     // The shared queries: each sends its line and, only when the send succeeded, waits up to
     // 1,000 ms for the reply. False (reply empty) when the send failed or no reply came.
     [[nodiscard]] bool Query(const std::string& header, std::string& reply);
@@ -38,7 +44,8 @@ public:
     MeasSetData* Settings() const { return m_settings; }
 
 protected:
-    [[nodiscard]] bool SendLine(const std::string& line) { return m_link.SendCommand(line); }
+    [[nodiscard]] bool SendLine(const std::string& line) { return !StopRaised() && m_link.SendCommand(line); }
+    [[nodiscard]] bool StopRaised() const { return m_stop != nullptr && m_stop->load(); }
     // Pattern 1: "%s %d" with 1 or 0; the read asks "header?" and looks for ON (500 ms).
     [[nodiscard]] bool SendSwitch(const std::string& header, int32_t value);
     [[nodiscard]] bool ReadSwitch(const std::string& header, int32_t& value);
@@ -69,6 +76,8 @@ protected:
     int32_t m_status = 0;
 
 private:
+    const std::atomic<bool>* m_stop = nullptr;
+
     [[nodiscard]] bool SendAndReceive(const std::string& line, std::string& reply);
 };
 

@@ -23,6 +23,14 @@ constexpr const char* kWaitingText = "Waiting for the reply to %s (up to %d s)\u
 constexpr const char* kMuxChangedText = "The link came back, but the instrument no longer measures what this run "
                                         "measures (front terminals, scan mode or enabled channels changed).";
 
+// The value box numbered with the rows recorded so far, as the status bar counts them: neither a
+// reading still to be captured nor the worker's count of the results it handed on (a row refused,
+// a gap row between them) can make it run ahead of the file.
+std::string RowsTitle(int rowsRecorded)
+{
+    return ValueBoxTitle(rowsRecorded - 1);
+}
+
 } // namespace
 
 void CMeasController::HandleMessage(const NotifyMessage& message)
@@ -292,7 +300,9 @@ void CMeasController::RecordCurrent(int number)
     if (m_recorder->Record(
             number, m_steps.Values, m_steps.Comps, m_steps.Judges, m_steps.Names, m_totalText, m_temperatureText)) {
         m_display.RowRecorded(number, m_steps, stepCount, m_totalText, m_temperatureText);
-        if (++m_rowsRecorded == m_request.RecordLimit)
+        ++m_rowsRecorded;
+        m_display.ShowValueTitle(RowsTitle(m_rowsRecorded));
+        if (m_rowsRecorded == m_request.RecordLimit)
             m_window.Post(MeasEndMsg {});
         return;
     }
@@ -317,7 +327,7 @@ void CMeasController::ReportRefusedRow()
 
 void CMeasController::ShowSingleResult(const std::string& reply, bool record, int number)
 {
-    m_display.ShowValueTitle(ValueBoxTitle(number));
+    m_display.ShowValueTitle(RowsTitle(m_rowsRecorded));
     const SingleResult result = ProcessSingleResult(reply);
     m_display.ShowValue(result.Value);
     if (result.Value != kNoValue)
@@ -333,7 +343,7 @@ void CMeasController::ShowStepResult(const MeasStepResultMsg& message)
 {
     const int position = message.Position;
     const auto channel = static_cast<int>(message.Channel);
-    m_display.ShowValueTitle(ValueBoxTitle(message.Number));
+    m_display.ShowValueTitle(RowsTitle(m_rowsRecorded));
     const ChannelResult result = ProcessChannelResult(message.Reply);
     if (position >= 0 && static_cast<size_t>(position) < kMaxSteps) {
         const auto index = static_cast<size_t>(position);
@@ -367,7 +377,7 @@ void CMeasController::ClearDisplay(int64_t number)
     m_display.ShowCurrentChannel(kNoChannel);
     m_totalText = kNoTotal;
     m_display.ShowTotal(kNoTotal, TotalColour::White);
-    m_display.ShowValueTitle(ValueBoxTitle(number));
+    m_display.ShowValueTitle(number < 0 ? ValueBoxTitle(-1) : RowsTitle(m_rowsRecorded));
     if (m_data.MuxOn && m_data.MuxScan) {
         // Every scan starts from nothing measured: a channel a scan does not reach (fail-stop)
         // is recorded as not measured, never with an earlier scan's reading.

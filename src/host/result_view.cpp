@@ -96,6 +96,8 @@ bool ReadResultRun(
         shown.Whole = false;
         shown.Problem = "reading was cancelled";
     }
+    if (end == ResultReadEnd::Skipped)
+        shown.Skipped = reader.Problem();
     return true;
 }
 
@@ -151,7 +153,7 @@ bool WriteChannelReadings(
 
 std::string PartialViewText(const ResultShown& shown)
 {
-    return shown.Whole ? std::string()
+    return shown.Whole ? shown.Skipped
                        : FormatC(kRowsShownRestUnread, static_cast<long long>(shown.Rows), shown.Problem.c_str());
 }
 

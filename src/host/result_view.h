@@ -23,6 +23,7 @@ struct ResultShown {
     int64_t Rows = 0; // its rows shown, gap rows included
     bool Whole = true; // false: only rows 1 to Rows could be shown (Problem says why)
     std::string Problem; // why the rest was not shown, or why nothing could be
+    std::string Skipped; // the lines of the file passed over (the rest was read), for the operator
 };
 
 // Sees each run begin and each row of the run shown, besides the model (the window's map).
@@ -48,7 +49,8 @@ struct ResultRunObserver {
 [[nodiscard]] bool WriteChannelReadings(
     const std::string& path, size_t run, const std::string& channel, const std::string& out, std::string& problem);
 
-// "Rows 1 to N shown; the rest could not be read (why)." for a partial view; empty for a whole one.
+// "Rows 1 to N shown; the rest could not be read (why)." for a partial view, the lines passed over
+// for a view read around them; empty for a whole one.
 [[nodiscard]] std::string PartialViewText(const ResultShown& shown);
 
 // The settings file a run's start left beside its result file (NAME.setup-YYYYMMDD-hhmmss.vxf): the

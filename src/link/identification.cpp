@@ -21,6 +21,8 @@ constexpr const char* kNoReplyAtBaudText = "No reply at %u baud: check the cable
 constexpr const char* kNoReplyAtAnyBaudText = "No reply at any baud rate tried: check the cable and the port.";
 constexpr const char* kNoReplyLanText
     = "No reply at this address: check that the instrument is switched on and its LAN settings.";
+constexpr const char* kSilentText
+    = "The instrument accepted the connection but did not answer: another program may hold its session.";
 constexpr const char* kNoLineEndText
     = "A reply came without the expected line end (CR LF): check the instrument's terminator.";
 constexpr const char* kEchoText = "The port echoes what is sent: check the cable (a loop-back or an echoing adapter).";
@@ -43,6 +45,17 @@ bool IsEcho(const std::string& reply)
     return true;
 }
 
+// Why an identity query went unanswered. Bytes without a line end are a terminator mismatch; a LAN
+// peer that received the query and still holds the connection answers nobody: an instrument serves
+// one session, and it is held elsewhere. One that dropped the connection is simply not answering.
+ConnectFault SilenceFault(CInstrumentLink& link)
+{
+    if (link.LastReplyBytes > 0)
+        return ConnectFault::NoLineEnd;
+    const bool held = link.Interface == InterfaceKind::Lan && link.WaitForInput(0) != WaitResult::Broken;
+    return held ? ConnectFault::Silent : ConnectFault::NoReply;
+}
+
 } // namespace
 
 std::string ConnectFaultText(ConnectFault fault, uint32_t baud, bool lan)
@@ -60,6 +73,8 @@ std::string ConnectFaultText(ConnectFault fault, uint32_t baud, bool lan)
         if (lan)
             return kNoReplyLanText;
         return baud != 0 ? FormatC(kNoReplyAtBaudText, baud) : kNoReplyAtAnyBaudText;
+    case ConnectFault::Silent:
+        return kSilentText;
     case ConnectFault::NoLineEnd:
         return kNoLineEndText;
     case ConnectFault::Echo:
@@ -118,7 +133,7 @@ bool Identify(CInstrumentLink& link, std::string& maker, std::string& model, std
     if (!link.IsOpen)
         return false; // the open already told why
     if (timedOut)
-        link.LastFault = link.LastReplyBytes > 0 ? ConnectFault::NoLineEnd : ConnectFault::NoReply;
+        link.LastFault = SilenceFault(link);
     else
         link.LastFault = IsEcho(reply) ? ConnectFault::Echo : ConnectFault::NotInstrument;
 

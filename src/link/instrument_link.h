@@ -14,7 +14,9 @@
 enum class InterfaceKind : int32_t { Com = 0, Lan = 1 };
 
 // Why the last attempt to reach the instrument failed, as far as the link can tell.
-enum class ConnectFault { None, NoPort, PortInUse, NoConnection, NoReply, NoLineEnd, Echo, NotInstrument };
+// Silent is the LAN peer that took the connection and keeps it without answering: another program
+// may hold the instrument's one session.
+enum class ConnectFault { None, NoPort, PortInUse, NoConnection, NoReply, Silent, NoLineEnd, Echo, NotInstrument };
 
 // One row per serial port found by the last port listing; the lists always have one length.
 struct PortTableData {

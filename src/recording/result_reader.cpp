@@ -185,6 +185,8 @@ ResultReadEnd CResultReader::Read(const std::string& path, const RunHandler& onR
 {
     m_runs.clear();
     m_problem.clear();
+    m_firstSkipped.clear();
+    m_skipped = 0;
     m_decimal = '\0';
     m_end = ResultReadEnd::Whole;
     m_path = path;

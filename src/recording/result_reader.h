@@ -61,6 +61,10 @@ enum class ResultReadEnd {
     Whole, // every row was read
     Stopped, // a handler asked to stop
     Cut, // a row could not be read (a row cut short, a broken sheet): the rows before it stand
+    // Lines that were no rows of their run (a line with too few or too many fields, as a crash half
+    // way through a row leaves) were passed over; every other row and run was read. Problem()
+    // names the first line passed over.
+    Skipped,
     NotResults, // the file is no result file of this system; nothing was handed on
 };
 
@@ -86,8 +90,8 @@ public:
 private:
     struct Handlers;
     ResultReadEnd ReadText(int fd, const std::string& path, Handlers& handlers);
-    [[nodiscard]] bool TakeTextLine(std::string_view line, int64_t lineNumber, std::vector<std::string>& fields,
-        Handlers& handlers, std::string& cut);
+    [[nodiscard]] bool TakeTextLine(
+        std::string_view line, int64_t lineNumber, std::vector<std::string>& fields, Handlers& handlers);
     ResultReadEnd ReadWorkbook(const std::string& path, Handlers& handlers);
     // A row of cells; returns false to stop (m_end says why).
     bool TakeHeader(const std::vector<std::string>& words, bool continuation, Handlers& handlers);
@@ -102,11 +106,16 @@ private:
     double m_dayOffset = 0.0;
     ResultReadEnd m_end = ResultReadEnd::Whole;
     std::string m_problem;
+    std::string m_firstSkipped; // the first line passed over, as the operator is told of it
+    int64_t m_skipped = 0;
     std::string m_path;
 };
 
 // The texts of the reading's end, for the operator.
 inline constexpr const char* kNotAResultFile = "%s is not a result file of this program: %s.";
+inline constexpr const char* kLinesSkipped = "%s; the line was passed over and the rows after it were read.";
+inline constexpr const char* kMoreLinesSkipped
+    = "%s; it and %lld more line(s) were passed over, and the rows after them were read.";
 inline constexpr const char* kRowsShownRestUnread = "Rows 1 to %lld shown; the rest could not be read (%s).";
 inline constexpr const char* kWorkbookStillPartial
     = "%s is a workbook still being written. Open %s once its capture has ended; the rows of an interrupted "

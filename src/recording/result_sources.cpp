@@ -69,9 +69,9 @@ size_t JoinLinkLost(std::vector<std::string>& fields, size_t count)
 } // namespace
 
 // One line of a text file (neither empty nor cut short): the header row that names the separator,
-// a header row of a new run, or a row. False to stop: m_end or `cut` says why.
+// a header row of a new run, or a row. False to stop: m_end says why.
 bool CResultReader::TakeTextLine(
-    std::string_view line, int64_t lineNumber, std::vector<std::string>& fields, Handlers& handlers, std::string& cut)
+    std::string_view line, int64_t lineNumber, std::vector<std::string>& fields, Handlers& handlers)
 {
     if (m_runs.empty()) {
         // The first line names the separator: the one that makes it a header row.
@@ -99,9 +99,13 @@ bool CResultReader::TakeTextLine(
         if (m_separator == ' ' && count == static_cast<size_t>(m_runs.back().Layout.Columns) + 1)
             count = JoinLinkLost(fields, count);
         if (count != static_cast<size_t>(m_runs.back().Layout.Columns)) {
-            cut = FormatC("line %lld has %llu fields where its header has %d", static_cast<long long>(lineNumber),
-                static_cast<unsigned long long>(count), m_runs.back().Layout.Columns);
-            return false;
+            // One damaged line (a row a crash cut short, with the next run's header run into it)
+            // must not hide the runs after it: it is named and passed over.
+            if (m_skipped++ == 0)
+                m_firstSkipped
+                    = FormatC("line %lld has %llu fields where its header has %d", static_cast<long long>(lineNumber),
+                        static_cast<unsigned long long>(count), m_runs.back().Layout.Columns);
+            return true;
         }
         static const std::vector<double> noNumbers;
         if (!TakeRow(fields, noNumbers, handlers))
@@ -146,7 +150,7 @@ ResultReadEnd CResultReader::ReadText(int fd, const std::string& path, Handlers&
                 line.remove_suffix(1);
             if (line.empty())
                 continue;
-            going = TakeTextLine(line, lineNumber, fields, handlers, cut);
+            going = TakeTextLine(line, lineNumber, fields, handlers);
             if (!going)
                 break;
         }
@@ -173,6 +177,12 @@ ResultReadEnd CResultReader::ReadText(int fd, const std::string& path, Handlers&
         }
         m_problem = cut;
         return ResultReadEnd::Cut;
+    }
+    if (m_skipped > 0) {
+        m_problem = m_skipped == 1
+            ? FormatC(kLinesSkipped, m_firstSkipped.c_str())
+            : FormatC(kMoreLinesSkipped, m_firstSkipped.c_str(), static_cast<long long>(m_skipped - 1));
+        return ResultReadEnd::Skipped;
     }
     return ResultReadEnd::Whole;
 }

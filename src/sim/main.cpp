@@ -78,6 +78,7 @@ void AddOptions(CLI::App& app, SimOptions& options, std::vector<std::string>& ch
     app.add_option("--stray-text", options.StrayText, "With --double-reply: send this line instead of the reply again");
     app.add_option("--close-after", options.CloseAfterLines, "Close the connection after N received lines");
     app.add_flag("--trickle", options.Trickle, "Send replies one byte per millisecond");
+    app.add_flag("--never-answer", options.NeverAnswer, "Accept the connection and never answer");
     app.add_option("--trigger-every-ms", options.TriggerEveryMs, "Fire the external trigger every N ms");
     app.add_option("--zero-adjust-ms", options.ZeroAdjustMs, "Duration of a zero adjustment");
     app.add_flag("--zero-adjust-fail", options.ZeroAdjustFails, "Zero adjustments fail");

@@ -28,6 +28,9 @@ struct SimOptions {
     std::string StrayText;
     int CloseAfterLines = 0; // close the connection after this many received lines (0 = never)
     bool Trickle = false; // send replies one byte per millisecond
+    // Accept the connection, take every line and answer none: the meter whose one LAN session
+    // another program holds.
+    bool NeverAnswer = false;
     int TriggerEveryMs = 0; // fire the external trigger input every N ms (0 = never)
     int ZeroAdjustMs = 300; // duration of a zero adjustment
     bool ZeroAdjustFails = false; // ":ADJust?" answers 1

@@ -65,7 +65,7 @@ void CSimSession::HandleLine(const std::string& line, bool execute)
         m_closeRequested = true;
         return;
     }
-    if (!execute)
+    if (!execute || m_options.NeverAnswer)
         return;
     SimResponse response = m_instrument.Execute(line);
     const bool hit = FaultHits(line);

@@ -123,3 +123,8 @@ private:
 inline constexpr const char* kSettingsSent = "Sent to the instrument.";
 inline constexpr const char* kPanelSaved = "Saved to the panel.";
 inline constexpr const char* kZeroAdjustDone = "Zero adjustment finished.";
+// What it says after a transfer the operator stopped (Stop, Escape or the progress window's close box).
+inline constexpr const char* kLoadStopped = "Loading from the instrument was stopped: the settings were not changed.";
+inline constexpr const char* kSendStopped
+    = "Sending to the instrument was stopped: the instrument may hold only part of the settings.";
+inline constexpr const char* kCompareStopped = "The comparison with the instrument was stopped.";

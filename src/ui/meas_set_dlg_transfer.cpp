@@ -1,7 +1,10 @@
 // The measurement settings dialog's transfers: to and from the instrument with a progress window,
 // to and from a settings file, and into a panel.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <atomic>
 
 #include "commands/communicate_meas_data.h"
 #include "host/settings_diff.h"
@@ -26,25 +29,58 @@ constexpr const char* kFileSuffix = "vxf";
 constexpr const char* kPagesName = "settings";
 constexpr const char* kInstrumentName = "instrument";
 
+// Escape and the close box of a transfer's progress window ask for the transfer to stop; the
+// window itself stays up until the transfer has ended.
+class CStopRequests final : public QObject {
+public:
+    explicit CStopRequests(std::atomic<bool>& stop)
+        : m_stop(stop)
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool escape
+            = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        if (!escape && event->type() != QEvent::Close)
+            return QObject::eventFilter(watched, event);
+        m_stop = true;
+        event->ignore(); // a close box that is ignored leaves the window open
+        return true;
+    }
+
+private:
+    std::atomic<bool>& m_stop;
+};
+
 // The wait cursor and the progress window of one synchronous transfer; the window shows the
-// lines done of the lines to do. Closing it brings the dialog back to the top. `busy` is raised
-// meanwhile: the window system's close request still arrives while the window repaints.
+// lines done of the lines to do, and, for a transfer that can stop, its Stop, Escape or close box
+// ask the transfer to stop.
+// Closing it brings the dialog back to the top. `busy` is raised meanwhile: the dialog cannot end
+// while the transfer runs below it.
 class CTransferWindow {
 public:
-    CTransferWindow(QWidget* owner, bool& busy, const std::string& text)
+    CTransferWindow(QWidget* owner, bool& busy, const std::string& text, bool stoppable = true)
         : m_owner(owner)
         , m_busy(busy)
-        , m_window(owner)
+        , m_window(owner, stoppable)
         , m_text(UiText(text))
+        , m_requests(m_stop)
     {
         m_busy = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // While the transfer repaints, the operator's input reaches this window only: the dialog's
+        // buttons below it cannot start another transfer inside this one.
+        m_window.setWindowModality(Qt::ApplicationModal);
+        m_window.installEventFilter(&m_requests);
+        QObject::connect(
+            &m_window, &CMessDlg::StopRequested, &m_window, [this] { m_stop = true; }, Qt::DirectConnection);
         m_window.ShowProgress(text);
         m_clock.start();
     }
     ~CTransferWindow()
     {
         m_busy = false;
+        m_window.removeEventFilter(&m_requests);
         m_window.CloseProgress();
         QApplication::restoreOverrideCursor();
         m_owner->raise();
@@ -53,6 +89,14 @@ public:
     CTransferWindow(const CTransferWindow&) = delete;
     CTransferWindow& operator=(const CTransferWindow&) = delete;
 
+    // Hands the transfer the window's progress and its stop requests.
+    void Watch(CCommunicateMeasData& transfer)
+    {
+        transfer.SetProgress(Progress());
+        transfer.SetStopFlag(&m_stop);
+    }
+
+private:
     CCommunicateMeasData::ProgressFn Progress()
     {
         return [this](size_t done, size_t total) {
@@ -60,16 +104,17 @@ public:
                 return; // the window is repainted often enough to move, not for every line
             m_clock.restart();
             m_window.SetText(QStringLiteral("%1\n%2 / %3").arg(m_text).arg(done).arg(total));
-            // Paints the window; the operator's input waits for the end of the transfer.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            // Paints the window and takes the operator's Stop, Escape or close box.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
         };
     }
 
-private:
     QWidget* m_owner;
     bool& m_busy;
+    std::atomic<bool> m_stop { false };
     CMessDlg m_window;
     QString m_text;
+    CStopRequests m_requests;
     QElapsedTimer m_clock;
 };
 
@@ -87,14 +132,16 @@ bool CMeasSetDlg::SendSettings(bool withApply)
         return false;
     const MeasSetData block = SettingsBlock();
     bool sent = false;
+    bool stopped = false;
     {
         CTransferWindow window(this, m_transferring, TransferTextOf(m_model));
         CCommunicateMeasData transfer(m_prompt, m_link);
-        transfer.SetProgress(window.Progress());
+        window.Watch(transfer);
         sent = transfer.WriteAll(block);
+        stopped = transfer.Stopped();
     }
     if (!sent)
-        m_prompt.ShowMessage(kFailedToSendSettings);
+        m_prompt.ShowMessage(stopped ? kSendStopped : kFailedToSendSettings);
     return sent;
 }
 
@@ -105,15 +152,18 @@ void CMeasSetDlg::LoadFromInstrument()
     MeasSetData block = SettingsBlock();
     bool read = false;
     std::string problem;
+    bool stopped = false;
     {
         CTransferWindow window(this, m_transferring, CapturingTextOf(m_model));
         CCommunicateMeasData transfer(m_prompt, m_link);
-        transfer.SetProgress(window.Progress());
+        window.Watch(transfer);
         read = transfer.ReadAll(block);
         problem = transfer.Problem();
+        stopped = transfer.Stopped();
     }
     if (!read) {
-        m_prompt.ShowMessage(WithProblem(kFailedToLoadSettings, problem));
+        // the pages keep what they had
+        m_prompt.ShowMessage(stopped ? kLoadStopped : WithProblem(kFailedToLoadSettings, problem));
         return;
     }
     TakeRecord(block);
@@ -125,7 +175,7 @@ bool CMeasSetDlg::LoadZeroAdjustValues(CZeroAdjustRun& run)
         return false;
     bool read = false;
     {
-        const CTransferWindow window(this, m_transferring, CapturingTextOf(m_model));
+        const CTransferWindow window(this, m_transferring, CapturingTextOf(m_model), false);
         read = run.Finish(); // "Failed to load settings." is told there
     }
     if (read)
@@ -205,15 +255,17 @@ void CMeasSetDlg::OnCompare()
     MeasSetData instrument = pages;
     bool read = false;
     std::string problem;
+    bool stopped = false;
     {
         CTransferWindow window(this, m_transferring, CapturingTextOf(m_model));
         CCommunicateMeasData transfer(m_prompt, m_link);
-        transfer.SetProgress(window.Progress());
+        window.Watch(transfer);
         read = transfer.ReadAll(instrument);
         problem = transfer.Problem();
+        stopped = transfer.Stopped();
     }
     if (!read) {
-        m_prompt.ShowMessage(WithProblem(kFailedToLoadSettings, problem));
+        m_prompt.ShowMessage(stopped ? kCompareStopped : WithProblem(kFailedToLoadSettings, problem));
         return;
     }
     std::string text = DifferenceText(CompareSettings(pages, instrument), kPagesName, kInstrumentName);

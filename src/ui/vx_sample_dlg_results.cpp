@@ -110,8 +110,8 @@ bool CVxSampleDlg::OpenResults(const std::string& path, bool chooseRun)
     m_statusBar->SetFigures(UiText("Result file"),
         UiText("Rows: %1").arg(static_cast<qlonglong>(m_liveView->ShownReadingRows())), QStringLiteral("-"),
         QStringLiteral("-"));
-    if (!shown.Whole)
-        m_prompt.ShowMessage(PartialViewText(shown));
+    if (const std::string partial = PartialViewText(shown); !partial.empty())
+        m_prompt.ShowMessage(partial);
     return true;
 }
 

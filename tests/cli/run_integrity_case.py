@@ -84,6 +84,9 @@ def case_settings_of_no_model():
         expect(open(transcript, "rb").read() == b"MARKER\n", f"nothing but the marker was sent: {open(transcript, 'rb').read()!r}")
 
 
+HELD = "The instrument accepted the connection but did not answer: another program may hold its session."
+
+
 def case_causes():
     # Each failure names its cause, once, and the exit status says what kind it was.
     folder = os.path.join(WORK, "a-folder")
@@ -110,7 +113,19 @@ def case_causes():
     with Simulator("--model", "VX6207", "--drop-reply", "*idn?") as sim:
         rc, _, err = run("capture", "--lan", sim.address, "--model", "VX6207", "--count", "1", "-o",
                          os.path.join(WORK, "unused.csv"))
-        expect(rc == 1 and "No response.\nNo reply at this address" in err, f"silent instrument: {rc} {err}")
+        expect(rc == 1 and f"No response.\n{HELD}" in err, f"silent instrument: {rc} {err}")
+    # Another program holds the meter's one LAN session: the connection is taken, nothing answers.
+    with Simulator("--model", "VX6207", "--never-answer") as sim:
+        rc, _, err = run("capture", "--lan", sim.address, "--model", "VX6207", "--count", "1", "-o",
+                         os.path.join(WORK, "unused.csv"))
+        expect(rc == 1 and f"No response.\n{HELD}\nFailed to start measurement." in err and "line end" not in err,
+               f"held session, capture: {rc} {err}")
+        rc, _, err = run("idn", "--lan", sim.address)
+        expect(rc == 1 and f"VX620x is not connected.\n{HELD}" in err, f"held session, idn: {rc} {err}")
+    # One that hangs up instead is not said to be held.
+    with Simulator("--model", "VX6207", "--close-after", "1") as sim:
+        rc, _, err = run("idn", "--lan", sim.address)
+        expect(rc == 1 and "No reply at this address" in err and HELD not in err, f"hang-up: {rc} {err}")
 
 
 def case_full_disk_workbook():

@@ -209,8 +209,8 @@ TEST(CommandFramework, ConnectSequenceNamesWhatWentWrong)
         { "zorvi,VX6207,123,1.00", std::nullopt, false,
             "VX620x is not connected.\nSomething answered that is not a VX620x.", 99 },
         { std::nullopt, std::nullopt, false,
-            "VX620x is not connected.\nNo reply at this address: check that the instrument is switched on and its LAN "
-            "settings.",
+            "VX620x is not connected.\nThe instrument accepted the connection but did not answer: another program may "
+            "hold its session.",
             99 },
         { "ZORVI,VX6207A-1,123,1.00", std::nullopt, false, "Communication error.", 144 },
         { "ZORVI,VX6207A-1,123,1.00", "1", true, nullptr, 144 },

@@ -47,11 +47,13 @@ TEST(FrontAcquisition, CaptureKeyRecordsTheValueOnDisplay)
     rig.Request.Method = CaptureMethod::Key;
     ASSERT_EQ(rig.Controller->Start(rig.Request), StartResult::Started);
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.Sink.Value.rfind("1.2", 0) == 0; }, 10000));
+    EXPECT_EQ(rig.Sink.Titles.back(), "Measurement Value"); // a reading on display is no row yet
     rig.Controller->Capture();
     ASSERT_TRUE(rig.RunUntilRows(1));
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.Controller->CaptureCount() == 1; }, 10000));
-    // The display refreshes between captures.
+    // The display refreshes between captures; its number stays that of the rows recorded.
     ASSERT_TRUE(rig.Host.Pump([&] { return rig.CountReceived(":FETCh? LIMit") >= 3; }, 10000));
+    EXPECT_EQ(rig.Sink.Titles.back(), "Measurement Value No.1");
     rig.Controller->Capture();
     ASSERT_TRUE(rig.RunUntilRows(2));
     EXPECT_EQ(rig.Sink.Recorded, (std::vector<int> { 0, 1 }));
@@ -113,10 +115,20 @@ TEST(FrontAcquisition, StartFailuresTellTheOperatorWhy)
     };
     SimOptions silent = FrontOptions();
     silent.DropReplyTo = "*idn?";
+    SimOptions held = FrontOptions();
+    held.NeverAnswer = true; // another program holds the one LAN session
+    SimOptions closing = FrontOptions();
+    closing.CloseAfterLines = 1; // hangs up instead of answering
     const Case cases[] = {
         { FrontOptions(), false, 8,
             "Failed to open interface.\nNo connection at this address: check the address, the port and the cable." },
         { silent, true, 8,
+            "No response.\nThe instrument accepted the connection but did not answer: another program may hold its "
+            "session." },
+        { held, true, 8,
+            "No response.\nThe instrument accepted the connection but did not answer: another program may hold its "
+            "session." },
+        { closing, true, 8,
             "No response.\nNo reply at this address: check that the instrument is switched on and its LAN settings." },
         { FrontOptions("VX6208"), true, 8,
             "The model setting and the model of the connection destination are different." },

@@ -109,6 +109,9 @@ TEST_P(Reconnect, ALostLinkLeavesOneGapRowOrEndsKeepingTheRows)
     EXPECT_EQ(rig.Sink.Gaps.size(), gaps) << c.Name;
     EXPECT_EQ(numbers.size(), resumed ? size_t(kCount) : rig.Sink.Recorded.size()) << c.Name;
     EXPECT_GE(numbers.size(), 2U) << c.Name; // the rows before the loss are kept
+    // The value box counts the rows recorded, as the status bar does: a gap row is no reading.
+    ASSERT_FALSE(rig.Sink.Titles.empty()) << c.Name;
+    EXPECT_EQ(rig.Sink.Titles.back(), "Measurement Value No." + std::to_string(numbers.size())) << c.Name;
     EXPECT_EQ(rig.Controller->EndedWithError(), c.Comes == Return::Never || c.Comes == Return::OtherSerial) << c.Name;
     const std::string told = rig.Prompt.Texts.empty() ? std::string() : rig.Prompt.Texts.back();
     switch (c.Comes) {

@@ -203,7 +203,6 @@ TEST(ResultView, BadFilesGiveAMessageOrAPartialViewAndStayAsTheyAre)
         { "an empty file", "empty.csv", "", false, 0, "holds no header row" },
         { "one endless line", "endless.csv", huge, false, 0, "longer than any row" },
         { "cut in the middle of a row", "cut.csv", header + row + row + "3,\"2026-12", true, 2, "line 4 is cut short" },
-        { "a row of another shape", "odd.csv", header + row + "2,3\r\n" + row, true, 1, "line 3 has 2 fields" },
         { "a workbook still being written", "book.xlsx.partial", "PK\x03\x04", false, 0, "still being written" },
         { "a workbook cut short", "cut.xlsx", std::string("PK\x03\x04", 4) + huge.substr(0, 1000), false, 0,
             "no workbook" },
@@ -230,6 +229,62 @@ TEST(ResultView, BadFilesGiveAMessageOrAPartialViewAndStayAsTheyAre)
             EXPECT_EQ(ReadAll(path), c.Content) << "the file was changed";
         else
             EXPECT_FALSE(std::filesystem::exists(path)) << "a file was created";
+    }
+}
+
+TEST(ResultView, ADamagedLineIsNamedAndHidesNoLaterRun)
+{
+    // Lines of another shape (a row a crash cut short, run into the next run's header) placed
+    // among three runs: each is named, and every run and row around them reads as recorded.
+    struct Case {
+        const char* Name;
+        std::vector<size_t> Before; // the file's lines (0-based) the damaged lines go before
+        const char* Message;
+    };
+    const Case cases[] = {
+        { "inside the first run", { 3 }, "line 4 has 2 fields where its header has" },
+        { "before the second header", { 0 }, "the line was passed over and the rows after it were read" },
+        { "two of them", { 2, 5 }, "line 3 has 2 fields where its header has" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CTempFolder folder;
+        const std::string path = folder / "damaged.csv";
+        CSettingData config = ConfigWith(true, true, true, true, true, false);
+        const Written written = WriteRuns(path, false, Layout::Scan, config, 3);
+        std::vector<std::string> lines;
+        {
+            std::ifstream in(path, std::ios::binary);
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line + "\n");
+        }
+        const size_t secondHeader = static_cast<size_t>(written.Rows[0]) + 1;
+        for (auto at = c.Before.rbegin(); at != c.Before.rend(); ++at) {
+            const size_t place = *at == 0 ? secondHeader : *at;
+            lines.insert(lines.begin() + static_cast<long>(place), "7,\"2026-12\r\n");
+        }
+        std::string content;
+        for (const std::string& line : lines)
+            content += line;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        for (size_t run = 0; run < 3; ++run) {
+            SCOPED_TRACE(run);
+            CLiveViewModel model;
+            ResultShown shown;
+            ASSERT_TRUE(ReadResultRun(path, run, model, shown)) << shown.Problem;
+            EXPECT_TRUE(shown.Whole);
+            EXPECT_EQ(shown.Rows, written.Rows[run]);
+            EXPECT_EQ(model.Statistics().Channels().front().Readings, 8 + static_cast<int64_t>(run));
+        }
+        // The newest run is read to the file's end, past every damaged line.
+        CLiveViewModel model;
+        ResultShown shown;
+        ASSERT_TRUE(ReadResultRun(path, kNewestRun, model, shown)) << shown.Problem;
+        EXPECT_EQ(shown.Runs.size(), 3U);
+        EXPECT_EQ(shown.Rows, written.Rows[2]);
+        ExpectSameStatistics(model.Statistics(), written.Statistics);
+        EXPECT_NE(PartialViewText(shown).find(c.Message), std::string::npos) << PartialViewText(shown);
+        EXPECT_EQ(ReadAll(path), content) << "the file was changed";
     }
 }
 

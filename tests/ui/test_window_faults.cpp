@@ -66,6 +66,7 @@ private slots:
     void theInstanceMarkIsTheUsersOwnAndAMarkNotMadeIsTold();
     void eachStartTakesANewFileWhenAsked();
     void theStatusBarSaysWhileALostLinkIsTriedAgain();
+    void startAtAnInstrumentHeldElsewhereSaysSo();
 };
 
 void TestWindowFaults::theCommunicationDialogKeepsThePortInUse()
@@ -470,6 +471,21 @@ void TestWindowFaults::theStatusBarSaysWhileALostLinkIsTriedAgain()
     QVERIFY(rig.WaitIdle());
     QCOMPARE(bar.Texts()[1], QString("Idle"));
     QVERIFY(rig.Prompt.Texts.empty());
+}
+
+void TestWindowFaults::startAtAnInstrumentHeldElsewhereSaysSo()
+{
+    RigOptions options = Front(2, 3);
+    options.Sim.NeverAnswer = true; // another program holds the meter's one LAN session
+    CWindowRig rig(options);
+    rig.Prompt.Texts.clear();
+    rig.SetEdit(1005, rig.Folder() + "/held.csv");
+    rig.Click(1006);
+    QVERIFY(rig.WaitIdle());
+    QCOMPARE(rig.Prompt.Texts,
+        (std::vector<std::string> { "No response.\nThe instrument accepted the connection but did not answer: another "
+                                    "program may hold its session.",
+            "Failed to start measurement." }));
 }
 
 QTEST_MAIN(TestWindowFaults)
