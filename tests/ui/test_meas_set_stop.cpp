@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "host/settings_diff.h"
 #include "ui/meas_set_dlg.h"
 #include "ui/small_dialogs.h"
-#include "host/settings_diff.h"
 #include "window_rig.h"
 
 namespace {
