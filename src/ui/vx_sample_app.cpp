@@ -98,9 +98,10 @@ int CVxSampleApp::Run(int argc, char** argv)
     CNamedPortSource ports(*systemPorts, [&] {
         return std::vector<std::string> { window.Config().ComNo, link.ComPort };
     });
+    if (!instance.Problem().empty())
+        std::cerr << instance.Problem() << '\n'; // before the window appears, which scripts wait for
     window.show();
     if (!instance.Problem().empty()) {
-        std::cerr << instance.Problem() << '\n';
         // Told once the window is up, so the start does not wait on the message.
         QTimer::singleShot(0, &window, [&prompt, &instance] { prompt.ShowMessage(instance.Problem()); });
     }

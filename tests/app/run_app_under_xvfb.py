@@ -168,6 +168,8 @@ def check_instance_mark(app, folder):
         if app_run.poll() is None:
             app_run.kill()
             app_run.wait()
+    # The ended run's window may outlive it for a moment in the server: it must not pass for the next one's.
+    wait_for(lambda: not x.find_window("VX6207App"), "the ended run's window to go")
     # A runtime folder that is no folder: the mark cannot be made.
     not_a_folder = os.path.join(folder, "not-a-folder")
     open(not_a_folder, "w").close()
