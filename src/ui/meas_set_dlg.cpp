@@ -30,10 +30,7 @@
 namespace {
 
 constexpr double kControlPoints = 8.0;
-constexpr int kTerminalGroup = 1156;
-constexpr int kFrontRadio = 1154;
-constexpr int kMuxRadio = 1155;
-constexpr int kCompareButtonId = 1124; // beyond the ids of the dialog's own buttons
+using namespace MeasSetControl;
 
 QPushButton* Button(QWidget* parent, int id, const QString& caption)
 {
@@ -124,13 +121,13 @@ QWidget* CMeasSetDlg::BuildButtons()
         void (CMeasSetDlg::*Handler)();
     };
     const SButton list[] = {
-        { 1118, UiText(LoadButtonCaption(m_model)), &CMeasSetDlg::LoadFromInstrument },
-        { 1122, UiText(SendButtonCaption(m_model)), &CMeasSetDlg::OnSend },
-        { 1121, UiText("Save to Panel"), &CMeasSetDlg::OnSaveToPanel },
-        { 1119, UiText("Save to File"), &CMeasSetDlg::OnSaveToFile },
-        { 1120, UiText("Load from File"), &CMeasSetDlg::OnLoadFromFile },
-        { kCompareButtonId, UiText(CompareButtonCaption(m_model)), &CMeasSetDlg::OnCompare },
-        { 1123, UiText("Execute 0ADJ"), &CMeasSetDlg::OnZeroAdjust },
+        { kLoadFromInstrument, UiText(LoadButtonCaption(m_model)), &CMeasSetDlg::LoadFromInstrument },
+        { kSendToInstrument, UiText(SendButtonCaption(m_model)), &CMeasSetDlg::OnSend },
+        { kSaveToPanel, UiText("Save to Panel"), &CMeasSetDlg::OnSaveToPanel },
+        { kSaveToFile, UiText("Save to File"), &CMeasSetDlg::OnSaveToFile },
+        { kLoadFromFile, UiText("Load from File"), &CMeasSetDlg::OnLoadFromFile },
+        { kCompareWithInstrument, UiText(CompareButtonCaption(m_model)), &CMeasSetDlg::OnCompare },
+        { kExecuteZeroAdjust, UiText("Execute 0ADJ"), &CMeasSetDlg::OnZeroAdjust },
         { 1, UiText("Close"), &CMeasSetDlg::OnClose },
         { 2, UiText("Cancel"), nullptr }, // reject: also the close box
         { 3, UiText("Transfer settings\n      and close"), &CMeasSetDlg::OnTransferAndClose },

@@ -119,6 +119,20 @@ private:
 [[nodiscard]] std::function<bool(QWidget* parent, int32_t model)> MeasSetOpener(
     MeasSetData& app, CInstrumentLink& link, IUserPrompt& prompt, IDialogRunner& dialogs);
 
+// The ids of the dialog's controls (their object names), by which its buttons are found.
+namespace MeasSetControl {
+inline constexpr int kLoadFromInstrument = 1118;
+inline constexpr int kSaveToFile = 1119;
+inline constexpr int kLoadFromFile = 1120;
+inline constexpr int kSaveToPanel = 1121;
+inline constexpr int kSendToInstrument = 1122;
+inline constexpr int kExecuteZeroAdjust = 1123;
+inline constexpr int kCompareWithInstrument = 1124; // beyond the ids of the dialog's own buttons
+inline constexpr int kFrontRadio = 1154;
+inline constexpr int kMuxRadio = 1155;
+inline constexpr int kTerminalGroup = 1156;
+} // namespace MeasSetControl
+
 // What the dialog says beside its buttons after a transfer that went well.
 inline constexpr const char* kSettingsSent = "Sent to the instrument.";
 inline constexpr const char* kPanelSaved = "Saved to the panel.";

@@ -38,7 +38,7 @@ CMessDlg::CMessDlg(QWidget* parent, bool showStop)
     m_text->setFont(UiFont(kMessagePoints));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setMinimumWidth(320);
-    m_stop->setObjectName(ControlName(1157));
+    m_stop->setObjectName(ControlName(kProgressStopControl));
     m_stop->setVisible(showStop);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text);

@@ -7,6 +7,9 @@
 #include "uilogic/small_dialog_logic.h"
 
 class CInstrumentLink;
+
+// The id (object name) of the Stop button of a progress window that can be stopped.
+inline constexpr int kProgressStopControl = 1157;
 class QCheckBox;
 class QComboBox;
 class QLabel;

@@ -19,15 +19,7 @@
 
 namespace {
 
-constexpr int kLoadFromInstrument = 1118;
-constexpr int kSendToInstrument = 1122;
-constexpr int kSaveToFile = 1119;
-constexpr int kLoadFromFile = 1120;
-constexpr int kCompareWithInstrument = 1124;
-constexpr int kExecuteZeroAdjust = 1123;
-constexpr int kFrontRadio = 1154;
-constexpr int kMuxRadio = 1155;
-constexpr int kStopButton = 1157;
+using namespace MeasSetControl;
 
 template <typename T> T* Child(QWidget& parent, int id)
 {
@@ -450,7 +442,7 @@ void TestMeasSetDlg::zeroAdjustmentEndsByAnswerStopOrCloseBox()
         QVERIFY(window != nullptr && window->isVisible());
         if (test.End == EEnd::Stop) {
             Shoot(*window, QStringLiteral("meas_set_zero_adjusting.png"));
-            QTest::mouseClick(Child<QPushButton>(*window, kStopButton), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(*window, kProgressStopControl), Qt::LeftButton);
         } else if (test.End == EEnd::CloseBox) {
             rig.Dialog->close();
         } else if (test.End == EEnd::WindowClosed) {
@@ -488,7 +480,7 @@ void TestMeasSetDlg::theZeroAdjustWindowStaysInFrontOfTheDialog()
     // A click on the disabled dialog activates it: the progress window comes back in front.
     rig.Dialog->activateWindow();
     QVERIFY(QTest::qWaitFor([&] { return window->isActiveWindow(); }, 5000));
-    QTest::mouseClick(Child<QPushButton>(*window, kStopButton), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(*window, kProgressStopControl), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return !rig.Dialog->ZeroAdjustRunning(); }, 10000));
 }
 

@@ -11,10 +11,8 @@
 
 namespace {
 
-constexpr int kLoadFromInstrument = 1118;
-constexpr int kSendToInstrument = 1122;
-constexpr int kCompareWithInstrument = 1124;
-constexpr int kStopButton = 1157;
+using namespace MeasSetControl;
+
 // Lines of a transfer that have reached the instrument before the operator stops it: well inside
 // a front list of more than a hundred lines, well past the connect.
 constexpr size_t kLinesBeforeStop = 24;
@@ -102,7 +100,7 @@ private:
         m_timer.stop();
         switch (m_how) {
         case EStopBy::StopButton:
-            QTest::mouseClick(window->findChild<QPushButton*>(ControlName(kStopButton)), Qt::LeftButton);
+            QTest::mouseClick(window->findChild<QPushButton*>(ControlName(kProgressStopControl)), Qt::LeftButton);
             break;
         case EStopBy::Escape:
             QTest::keyClick(window, Qt::Key_Escape);

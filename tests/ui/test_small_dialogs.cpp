@@ -150,7 +150,7 @@ void TestSmallDialogs::messageWindowSendsStopOnlyWithItsButton()
         dialog.ShowProgress("Transferring settings to VX6207....");
         QCOMPARE(dialog.windowTitle(), QString("VX6207App message"));
         QCOMPARE(Child<QLabel>(dialog, 1136)->text(), QString("Transferring settings to VX6207...."));
-        auto* stop = Child<QPushButton>(dialog, 1157);
+        auto* stop = Child<QPushButton>(dialog, kProgressStopControl);
         QCOMPARE(stop->isVisible(), withStop);
         if (withStop) {
             Shoot(dialog, "dialog_message_with_stop.png");
