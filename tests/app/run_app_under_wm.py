@@ -1,7 +1,7 @@
 """Starts the real vx6207-app --simulate under Xvfb with a window manager (openbox: title bars and
 borders, as on a desktop) on the screens operators use, and checks that every window's frame lies
-inside the screen: the main window while it measures and the measurement settings on the MUX page.
-With --shots FOLDER a PNG of the screen is written at each step.
+inside the screen and shows painted on it (not black): the main window while it measures and the
+measurement settings on both pages. With --shots FOLDER a PNG of the screen is written at each step.
 
 Run by CTest as: run_app_under_wm.py APP WIDTHxHEIGHT[@SCALE]. Exit 77 (skipped) when xvfb-run,
 openbox or the X test extension library is missing."""
@@ -24,8 +24,18 @@ MEASUREMENT_SET_INDEX = 3
 XK = {"Escape": 0xFF1B, "F10": 0xFFC7, "Right": 0xFF53, "Return": 0xFF0D, "space": 0x20}
 
 
+class XImage(ctypes.Structure):
+    """The leading fields of Xlib's XImage, as far as the masks."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
 class WindowManagerX(X):
-    """What the frame checks add: the window manager's client list, a client's frame and keys."""
+    """What the frame checks add: the window manager's client list, a client's frame, keys and the
+    screen's pixels."""
 
     def __init__(self, display_name):
         super().__init__(display_name)
@@ -34,6 +44,10 @@ class WindowManagerX(X):
                                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
                                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
                                                 ctypes.POINTER(ctypes.c_void_p)]
+        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
 
     def _d(self):
         return ctypes.c_void_p(self.display)
@@ -85,6 +99,38 @@ class WindowManagerX(X):
     def key(self, window, name):
         self.press(window, XK[name])
 
+    def screen_shot(self):
+        """What the screen shows, read from the root window in one request. Never window by window
+        (as xwd does once windows carry colormaps of their own, as Qt's do): the server blacks out
+        the parts of a window that another top-level window covers, and a dialog lying wholly over
+        its main window is read through the main window, so it comes out black though it is on the
+        screen."""
+        d = self._d()
+        number = self.x11.XDefaultScreen(d)
+        width, height = self.x11.XDisplayWidth(d, number), self.x11.XDisplayHeight(d, number)
+        found = self.x11.XGetImage(d, ctypes.c_ulong(self.root), 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not found:
+            raise SystemExit("the screen could not be read")
+        image = found.contents
+        try:
+            masks = (image.red_mask, image.green_mask, image.blue_mask)
+            if image.bits_per_pixel != 32 or masks != (0xFF0000, 0xFF00, 0xFF):
+                raise SystemExit("a screen of %d bits a pixel, masks %s, is not read here"
+                                 % (image.bits_per_pixel, masks))
+            raw = ctypes.string_at(image.data, image.bytes_per_line * height)
+            # Little-endian pixels are blue, green, red, pad in memory; big-endian the other way round.
+            red, green, blue = (2, 1, 0) if image.byte_order == 0 else (1, 2, 3)
+            rgb = bytearray(3 * width * height)
+            for row in range(height):
+                line = raw[row * image.bytes_per_line:row * image.bytes_per_line + 4 * width]
+                out = 3 * width * row
+                rgb[out:out + 3 * width:3] = line[red::4]
+                rgb[out + 1:out + 3 * width:3] = line[green::4]
+                rgb[out + 2:out + 3 * width:3] = line[blue::4]
+            return Shot(width, height, bytes(rgb))
+        finally:
+            self.x11.XDestroyImage(found)
+
 
 def inside(frame, screen):
     x, y, width, height = frame
@@ -106,45 +152,57 @@ def framed_inside(x, window, screen, what):
         raise SystemExit("%s: frame %s lies outside the %dx%d screen" % (what, last[0], screen[0], screen[1]))
 
 
-def grab():
-    """The screen from xwd's dump (TrueColor, 24 or 32 bits a pixel): width, height and a pixel
-    reader giving (red, green, blue)."""
-    dump = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
-    fields = struct.unpack(">25I", dump[:100])
-    header_size, width, height, byte_order = fields[0], fields[4], fields[5], fields[7]
-    step, line, ncolors = fields[11] // 8, fields[12], fields[19]
-    pixels = dump[header_size + ncolors * 12:]
+class Shot:
+    """The screen as rows of red, green and blue bytes."""
 
-    def pixel(col, row):
-        at = row * line + col * step
-        value = int.from_bytes(pixels[at:at + step], "little" if byte_order == 0 else "big")
-        return (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
 
-    return width, height, pixel
+    def pixel(self, col, row):
+        at = 3 * (row * self.width + col)
+        return tuple(self.rgb[at:at + 3])
+
+    def painted(self, rect):
+        """Whether a window's client area shows something other than black: at most a third of
+        a grid of points over it black (text and lines are; an unpainted window is all black)."""
+        x, y, width, height = rect
+        points = [(x + width * i // 17, y + height * j // 17) for i in range(1, 17) for j in range(1, 17)]
+        inside = [(c, r) for c, r in points if 0 <= c < self.width and 0 <= r < self.height]
+        black = sum(1 for c, r in inside if self.pixel(c, r) == (0, 0, 0))
+        return bool(inside) and 3 * black <= len(inside)
+
+    def area(self, rect):
+        """The pixels of a rectangle, to tell one picture of a window from another."""
+        x, y, width, height = rect
+        return b"".join(self.rgb[3 * (self.width * r + x):3 * (self.width * r + x + width)]
+                        for r in range(y, y + height))
+
+    def png(self):
+        rows = b"".join(b"\0" + self.rgb[3 * self.width * r:3 * self.width * (r + 1)] for r in range(self.height))
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        body = chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b"")
+        return b"\x89PNG\r\n\x1a\n" + body
 
 
-def shoot(folder, name, x, window):
-    """A PNG of the screen once the window has painted its client area (no longer black)."""
-    if not folder:
-        return
-    cx, cy, cw, ch = x.client_rect(window)
-    shot = wait_for(lambda: (lambda g: g if g[2](cx + cw // 2, cy + ch // 2) != (0, 0, 0) else None)(grab()),
-                    "the window painted")
-    width, height, pixel = shot
-    rows = bytearray()
-    for row in range(height):
-        rows.append(0)
-        for col in range(width):
-            rows += bytes(pixel(col, row))
+def shoot(folder, name, x, window, unlike=None):
+    """Waits until the window shows on the screen painted (not black) and, given an earlier shot,
+    showing something else than then; with a folder, a PNG of the screen then. The shot."""
+    def ready():
+        rect = x.client_rect(window)
+        shot = x.screen_shot()
+        changed = unlike is None or shot.area(rect) != unlike.area(rect)
+        return shot if shot.painted(rect) and changed else None
 
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b"")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, name + ".png"), "wb") as out:
-        out.write(png)
+    shot = wait_for(ready, "%s painted on the screen" % name)
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name + ".png"), "wb") as out:
+            out.write(shot.png())
+    return shot
 
 
 def under_display(app, screen_name, shots):
@@ -186,10 +244,10 @@ def under_display(app, screen_name, shots):
 
         settings = wait_for(open_settings, "the measurement settings")
         framed_inside(x, settings, screen, "the measurement settings")
-        shoot(shots, "settings_front_" + name, x, settings)
+        front = shoot(shots, "settings_front_" + name, x, settings)
         x.key(settings, "Right")  # from FRONT to MUX, as the arrow keys move between the radio buttons
+        shoot(shots, "settings_mux_" + name, x, settings, unlike=front)  # the MUX page shown
         framed_inside(x, settings, screen, "the measurement settings on the MUX page")
-        shoot(shots, "settings_mux_" + name, x, settings)
         x.close(settings)
         wait_for(lambda: not x.find_window(SETTINGS_TITLE), "the measurement settings to close")
         x.close(window)
@@ -213,7 +271,7 @@ def main():
     shots = os.path.abspath(sys.argv[4]) if sys.argv[3:4] == ["--shots"] else ""
     if "--under-display" in sys.argv:
         return under_display(app, screen_name, os.environ.get("VX_SHOTS", ""))
-    for tool in ("xvfb-run", "openbox", "xwd" if shots else "xvfb-run"):
+    for tool in ("xvfb-run", "openbox"):
         if shutil.which(tool) is None:
             print("skipped: %s is not installed (scripts/bootstrap installs it)" % tool)
             return SKIP
