@@ -171,8 +171,8 @@ protected:
         if (watched == &m_window && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)
             && m_window.isVisible() && Decoration(m_window) != m_decoration) {
             m_decoration = Decoration(m_window);
-            // Placed once the window system has finished this change: a window resized in the
-            // middle of the manager's configure never got its first paint.
+            // Placed once the window system has finished this change, not from inside Qt's handling
+            // of the manager's configure.
             QMetaObject::invokeMethod(
                 this, [this] { PlaceNow(m_window); }, Qt::QueuedConnection);
         }
