@@ -166,6 +166,8 @@ class Shot:
         """Whether a window's client area shows something other than black: at most a third of
         a grid of points over it black (text and lines are; an unpainted window is all black)."""
         x, y, width, height = rect
+        if width <= 0 or height <= 0:
+            return False  # the window has gone
         points = [(x + width * i // 17, y + height * j // 17) for i in range(1, 17) for j in range(1, 17)]
         inside = [(c, r) for c, r in points if 0 <= c < self.width and 0 <= r < self.height]
         black = sum(1 for c, r in inside if self.pixel(c, r) == (0, 0, 0))

@@ -39,6 +39,8 @@ class X:
                     ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
                     ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
 
+    IGNORE_ERRORS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
+
     def __init__(self, display_name):
         self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
         self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
@@ -49,6 +51,9 @@ class X:
         self.display = self.x11.XOpenDisplay(display_name.encode())
         if not self.display:
             raise SystemExit("cannot open display " + display_name)
+        # A window may go between listing it and asking its name or geometry (a dialog closing):
+        # the request then finds nothing, where Xlib's own handler would end the test.
+        self.x11.XSetErrorHandler(X.IGNORE_ERRORS)
         self.root = self.x11.XDefaultRootWindow(ctypes.c_void_p(self.display))
 
     def find_window(self, title):
