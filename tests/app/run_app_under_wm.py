@@ -162,22 +162,25 @@ class Shot:
         at = 3 * (row * self.width + col)
         return tuple(self.rgb[at:at + 3])
 
-    def painted(self, rect):
-        """Whether a window's client area shows something other than black: at most a third of
-        a grid of points over it black (text and lines are; an unpainted window is all black)."""
+    def points(self, rect):
+        """The pixels of a 16 x 16 grid of points over a rectangle, those on the screen."""
         x, y, width, height = rect
-        if width <= 0 or height <= 0:
-            return False  # the window has gone
-        points = [(x + width * i // 17, y + height * j // 17) for i in range(1, 17) for j in range(1, 17)]
-        inside = [(c, r) for c, r in points if 0 <= c < self.width and 0 <= r < self.height]
-        black = sum(1 for c, r in inside if self.pixel(c, r) == (0, 0, 0))
-        return bool(inside) and 3 * black <= len(inside)
+        grid = [(x + width * i // 17, y + height * j // 17) for i in range(1, 17) for j in range(1, 17)]
+        return [self.pixel(c, r) for c, r in grid if 0 <= c < self.width and 0 <= r < self.height]
 
-    def area(self, rect):
-        """The pixels of a rectangle, to tell one picture of a window from another."""
-        x, y, width, height = rect
-        return b"".join(self.rgb[3 * (self.width * r + x):3 * (self.width * r + x + width)]
-                        for r in range(y, y + height))
+    def painted(self, rect, before):
+        """Whether a window's client area shows the window painted: at most a third of its points
+        black (text and lines are; a window that reads black is all black), and at least a quarter
+        unlike the screen before the window opened or changed. A window not yet painted shows what
+        was beneath it (its background is left to the application), which passes for painted by
+        colour alone; a painted settings page differs in some three quarters of the points, the
+        main window's own updates beneath it in a few."""
+        if rect[2] <= 0 or rect[3] <= 0:
+            return False  # the window has gone
+        now, then = self.points(rect), before.points(rect)
+        black = sum(1 for pixel in now if pixel == (0, 0, 0))
+        changed = sum(1 for pixel, earlier in zip(now, then) if pixel != earlier)
+        return bool(now) and 3 * black <= len(now) and 4 * changed >= len(now)
 
     def png(self):
         rows = b"".join(b"\0" + self.rgb[3 * self.width * r:3 * self.width * (r + 1)] for r in range(self.height))
@@ -190,16 +193,11 @@ class Shot:
         return b"\x89PNG\r\n\x1a\n" + body
 
 
-def shoot(folder, name, x, window, unlike=None):
-    """Waits until the window shows on the screen painted (not black) and, given an earlier shot,
-    showing something else than then; with a folder, a PNG of the screen then. The shot."""
-    def ready():
-        rect = x.client_rect(window)
-        shot = x.screen_shot()
-        changed = unlike is None or shot.area(rect) != unlike.area(rect)
-        return shot if shot.painted(rect) and changed else None
-
-    shot = wait_for(ready, "%s painted on the screen" % name)
+def shoot(folder, name, x, window, before):
+    """Waits until the window shows painted on the screen, against a shot from before it opened
+    or changed; with a folder, a PNG of the screen then. The shot."""
+    shot = wait_for(lambda: (lambda s: s if s.painted(x.client_rect(window), before) else None)(x.screen_shot()),
+                    "%s painted on the screen" % name)
     if folder:
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, name + ".png"), "wb") as out:
@@ -223,12 +221,13 @@ def under_display(app, screen_name, shots):
         env = dict(os.environ, TMPDIR=folder, XDG_RUNTIME_DIR=folder, QT_QPA_PLATFORM="xcb")
         if scale:
             env["QT_SCALE_FACTOR"] = scale
+        empty = x.screen_shot()
         first = subprocess.Popen([local_app, "--simulate=VX6207-02"], env=env)
         window = wait_for(lambda: x.find_window(MAIN_TITLE), "the main window")
         framed_inside(x, window, screen, "the main window")
         x.key(window, "space")  # Start has the focus
         wait_for(lambda: rows_in(folder) >= 2, "rows in the result file")
-        shoot(shots, "main_measuring_" + name, x, window)
+        shoot(shots, "main_measuring_" + name, x, window, empty)
         framed_inside(x, window, screen, "the main window measuring")
         wait_for(lambda: rows_in(folder) >= 5, "the run's five rows")
         # Once the run has ended and the menu is usable again, the menu bar by keyboard opens the
@@ -244,11 +243,12 @@ def under_display(app, screen_name, shots):
                 x.key(window, "Escape")
                 return 0
 
+        beneath = x.screen_shot()
         settings = wait_for(open_settings, "the measurement settings")
         framed_inside(x, settings, screen, "the measurement settings")
-        front = shoot(shots, "settings_front_" + name, x, settings)
+        front = shoot(shots, "settings_front_" + name, x, settings, beneath)
         x.key(settings, "Right")  # from FRONT to MUX, as the arrow keys move between the radio buttons
-        shoot(shots, "settings_mux_" + name, x, settings, unlike=front)  # the MUX page shown
+        shoot(shots, "settings_mux_" + name, x, settings, front)  # the MUX page shown
         framed_inside(x, settings, screen, "the measurement settings on the MUX page")
         x.close(settings)
         wait_for(lambda: not x.find_window(SETTINGS_TITLE), "the measurement settings to close")
