@@ -1,7 +1,7 @@
 """Starts the real vx6207-app --simulate under Xvfb with a window manager (openbox: title bars and
 borders, as on a desktop) on the screens operators use, and checks that every window's frame lies
-inside the screen and shows painted on it (not black): the main window while it measures and the
-measurement settings on both pages. With --shots FOLDER a PNG of the screen is written at each step.
+inside the screen and shows painted on it: the main window while it measures and the measurement
+settings on both pages. With --shots FOLDER a PNG of the screen is written at each step.
 
 Run by CTest as: run_app_under_wm.py APP WIDTHxHEIGHT[@SCALE]. Exit 77 (skipped) when xvfb-run,
 openbox or the X test extension library is missing."""
@@ -173,7 +173,7 @@ class Shot:
         black (text and lines are; a window that reads black is all black), and at least a quarter
         unlike the screen before the window opened or changed. A window not yet painted shows what
         was beneath it (its background is left to the application), which passes for painted by
-        colour alone; a painted settings page differs in some three quarters of the points, the
+        colour alone. A painted settings page differs in half to three quarters of the points, the
         main window's own updates beneath it in a few."""
         if rect[2] <= 0 or rect[3] <= 0:
             return False  # the window has gone
