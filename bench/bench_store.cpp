@@ -118,8 +118,8 @@ double YieldByChannel(sqlite3* db)
 {
     const auto start = std::chrono::steady_clock::now();
     sqlite3_stmt* query = nullptr;
-    // The index (channel, judge) answers the grouping alone; the texts come from the small lookup.
-    const char* grouped = "SELECT channel, judge, count(*) FROM reading GROUP BY channel, judge";
+    // The counts kept with the rows answer the grouping; the texts come from the small lookup.
+    const char* grouped = "SELECT channel, judge, sum(n) FROM reading_count GROUP BY channel, judge";
     if (sqlite3_prepare_v2(db, grouped, -1, &query, nullptr) != SQLITE_OK)
         return -1.0;
     std::map<int64_t, std::pair<int64_t, int64_t>> counts; // channel: passed, failed

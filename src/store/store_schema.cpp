@@ -4,7 +4,10 @@
 // text, its number and a few bytes of keys, which keeps it under 64 bytes on disk. PASS has id 1,
 // which SQLite stores in no byte at all. Only readings that did not pass are indexed by channel
 // (the question is which parts failed on a channel); counting all of a channel scans the table,
-// which is as fast as scanning a full index and saves a sixth of the file.
+// which is as fast as scanning a full index and saves a sixth of the file. Yields read
+// reading_count instead: the readings of each run counted by channel, judgement and comparator
+// (0: none) in the same transaction as the row, so that a yield over millions of readings
+// sums a few lines per run instead of sorting every reading.
 // A migrated file and a new one have their columns in the same order (columns added by a migration
 // come last here too).
 const char* const kStoreSchemaCurrent = R"sql(
@@ -60,6 +63,13 @@ CREATE TABLE reading(
     judge INTEGER REFERENCES judgement(id),
     PRIMARY KEY(row_id, channel)) WITHOUT ROWID;
 CREATE INDEX reading_failed_by_channel ON reading(channel, judge) WHERE judge > 1;
+CREATE TABLE reading_count(
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    channel INTEGER NOT NULL,
+    judge INTEGER NOT NULL,
+    comparator INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY(run_id, channel, judge, comparator)) WITHOUT ROWID;
 )sql";
 
 // The first version: no part serial, retest, operator, lot or part number; judgements as text.
@@ -164,6 +174,16 @@ ALTER TABLE reading_new RENAME TO reading;
 CREATE INDEX row_by_run ON row(run_id, number);
 CREATE INDEX row_by_serial ON row(serial) WHERE serial IS NOT NULL;
 CREATE INDEX reading_failed_by_channel ON reading(channel, judge) WHERE judge > 1;
+CREATE TABLE reading_count(
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    channel INTEGER NOT NULL,
+    judge INTEGER NOT NULL,
+    comparator INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY(run_id, channel, judge, comparator)) WITHOUT ROWID;
+INSERT INTO reading_count
+    SELECT w.run_id, g.channel, coalesce(g.judge, 0), coalesce(g.comparator, 0), count(*)
+    FROM reading g JOIN row w ON w.id = g.row_id GROUP BY 1, 2, 3, 4;
 )sql";
 
 } // namespace

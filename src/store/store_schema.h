@@ -9,7 +9,8 @@
 // reading (one channel of a row, keyed (row_id, channel), WITHOUT ROWID); judgement (the
 // comparator and judgement texts, stored once, referenced by id so that a reading stays small).
 // Indexes: runs by start, lot, operator and part number; rows by run and by serial; readings that
-// did not pass by channel.
+// did not pass by channel. reading_count(run_id, channel, judge, comparator, n) counts each run's
+// readings (judge and comparator 0 when empty), kept with every row: yields sum it.
 
 // The judgement texts every store holds under the same ids (the words of the comparator and the
 // channel judgement); other texts get ids from 8 on. The index reading_failed_by_channel holds

@@ -131,3 +131,11 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
+
+// The store's counts of readings against the readings themselves: equal when every row was
+// counted once, the refused ones not at all.
+inline const char* const kCountsAsKept
+    = "SELECT run_id, channel, judge, comparator, n FROM reading_count ORDER BY 1, 2, 3, 4";
+inline const char* const kCountsOfReadings
+    = "SELECT w.run_id, g.channel, coalesce(g.judge, 0), coalesce(g.comparator, 0), count(*)"
+      " FROM reading g JOIN row w ON w.id = g.row_id GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4";

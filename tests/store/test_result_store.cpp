@@ -83,6 +83,8 @@ TEST(ResultStore, RowsReadingsAndGapRowsReadBackAsWritten)
             reading.Reading.Judge);
     }
     EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM reading WHERE row_id = 2"), 0) << "a gap row has no readings";
+    EXPECT_EQ(QueryRows(db, kCountsAsKept), QueryRows(db, kCountsOfReadings));
+    EXPECT_EQ(QueryInt(db, "SELECT sum(n) FROM reading_count"), 8);
     EXPECT_EQ(QueryText(db, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(QueryInt(db, "PRAGMA user_version"), kStoreSchemaVersion);
     EXPECT_EQ(QueryText(db, "PRAGMA integrity_check"), "ok");
@@ -209,6 +211,7 @@ TEST(ResultStore, AFullDiskRefusesAWholeRowAndKeepsTheOthers)
     again.Readings[0].Judge = "ERR" + std::to_string(written + 1);
     EXPECT_TRUE(store.AppendRow(again)) << store.Problem();
     EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM reading"), (written + 1) * 6);
+    EXPECT_EQ(QueryRows(db, kCountsAsKept), QueryRows(db, kCountsOfReadings)) << "the refused row is not counted";
     EXPECT_EQ(QueryText(db, "PRAGMA foreign_key_check"), "NULL");
 }
 
@@ -254,6 +257,7 @@ TEST(ResultStore, TwoWritersOnOneFileBothCompleteAllRows)
                   " GROUP BY run.lot ORDER BY run.lot"),
         (std::vector<std::string> { "LOT-C|400|80200", "LOT-W|400|80200" }));
     EXPECT_EQ(QueryInt(reader.Db(), "SELECT count(*) FROM reading"), 2 * kRows * 6);
+    EXPECT_EQ(QueryRows(reader.Db(), kCountsAsKept), QueryRows(reader.Db(), kCountsOfReadings));
 }
 
 // A reading costs at most 64 bytes of the file, indexes included: 10,000 MUX scans of 6 channels.

@@ -265,6 +265,8 @@ TEST(ResultStoreOpen, AVersion1StoreIsBackedUpThenMigratedWithItsData)
     EXPECT_EQ(QueryRows(db, "SELECT * FROM run_channel ORDER BY run_id, channel"), runsBefore);
     EXPECT_EQ(QueryText(db, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(QueryText(db, "PRAGMA foreign_key_check"), "NULL");
+    EXPECT_EQ(QueryRows(db, kCountsAsKept), QueryRows(db, kCountsOfReadings)) << "the old readings are counted";
+    EXPECT_EQ(QueryInt(db, "SELECT sum(n) FROM reading_count"), 7);
 
     const std::string backup = StoreBackupPath(path, 1);
     EXPECT_EQ(backup, path + ".v1.bak");
