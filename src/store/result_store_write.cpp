@@ -53,8 +53,8 @@ bool CResultStore::Impl::PrepareStatements()
         && insertReading.Prepare(
             db, "INSERT INTO reading(row_id, channel, value_text, value, comparator, judge) VALUES(?,?,?,?,?,?)")
         && countReading.Prepare(db,
-            "INSERT INTO reading_count(run_id, channel, judge, comparator, n) VALUES(?,?,?,?,1)"
-            " ON CONFLICT(run_id, channel, judge, comparator) DO UPDATE SET n = n + 1")
+            "INSERT INTO reading_count(run_id, channel, judge, comparator, n) VALUES(?,?,?,?,?)"
+            " ON CONFLICT(run_id, channel, judge, comparator) DO UPDATE SET n = n + excluded.n")
         && findJudgement.Prepare(db, "SELECT id FROM judgement WHERE text=?")
         && insertJudgement.Prepare(db, "INSERT INTO judgement(text) VALUES(?)")
         && findStation.Prepare(db, "SELECT id FROM station WHERE name=?")
@@ -103,6 +103,21 @@ bool CResultStore::Impl::JudgementId(const std::string& text, int64_t& id)
         id = sqlite3_last_insert_rowid(db);
     }
     judgements.emplace(text, id);
+    return true;
+}
+
+bool CResultStore::Impl::WriteCounts()
+{
+    for (const auto& [key, count] : counts) {
+        countReading.Int(1, runId);
+        countReading.Int(2, std::get<0>(key));
+        countReading.Int(3, std::get<1>(key));
+        countReading.Int(4, std::get<2>(key));
+        countReading.Int(5, count);
+        if (!Run(countReading))
+            return false;
+    }
+    counts.clear();
     return true;
 }
 
@@ -199,13 +214,7 @@ bool CResultStore::InsertRow(const StoreRow& row)
         v.IdOrNull(6, judgeId);
         if (!Run(v))
             return false;
-        CStoreStatement& c = s.countReading;
-        c.Int(1, s.runId);
-        c.Int(2, reading.Channel);
-        c.Int(3, judgeId);
-        c.Int(4, comparatorId);
-        if (!Run(c))
-            return false;
+        ++s.counts[{ reading.Channel, judgeId, comparatorId }];
     }
     return true;
 }
@@ -219,13 +228,15 @@ bool CResultStore::WriteRows(const StoreRow* rows, size_t count)
         return Fail("no run has been started");
     if (!Run(s.begin))
         return FailSql("cannot write the row");
-    for (size_t i = 0; i < count; ++i) {
-        if (!InsertRow(rows[i])) {
-            const bool failed = FailSql("cannot write the row");
-            (void)Run(s.rollback); // the failure is already reported
-            s.judgements.clear();
-            return failed;
-        }
+    s.counts.clear();
+    bool written = true;
+    for (size_t i = 0; written && i < count; ++i)
+        written = InsertRow(rows[i]);
+    if (!written || !s.WriteCounts()) {
+        const bool failed = FailSql("cannot write the row");
+        (void)Run(s.rollback); // the failure is already reported
+        s.judgements.clear();
+        return failed;
     }
     if (!Run(s.commit)) {
         const bool failed = FailSql("cannot write the row");
