@@ -13,8 +13,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME COP
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 # The terms of the libraries inside the package: the copyright files of the Debian packages whose
 # sources were built (the host's packages of the same source and version).
-set(VX_LICENCES libxlsxwriter=libxlsxwriter-dev libzip=libzip-dev expat=libexpat1-dev zlib=libz-mingw-w64-dev
-    gcc-runtime=gcc-mingw-w64-x86-64-posix-runtime mingw-w64=mingw-w64-x86-64-dev)
+set(VX_LICENCES libxlsxwriter=libxlsxwriter-dev libzip=libzip-dev expat=libexpat1-dev sqlite=libsqlite3-dev
+    zlib=libz-mingw-w64-dev gcc-runtime=gcc-mingw-w64-x86-64-posix-runtime mingw-w64=mingw-w64-x86-64-dev)
 if(TARGET vx6207-app)
     list(APPEND VX_LICENCES qt=libqt6core6 qcustomplot=libqcustomplot2.1-qt6)
 endif()

@@ -4,9 +4,11 @@
 
 #include <fstream>
 #include <functional>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "store/store_migrate.h"
 #include "store/store_schema.h"
@@ -39,6 +41,7 @@ void WriteStore(const std::string& path, int rows)
     ASSERT_TRUE(store.EndRun(RunEnd::Completed, {}));
 }
 
+#ifndef _WIN32 // POSIX modes and mounts
 // The read-only place for root, who ignores permission bits: a tmpfs mounted read-only.
 bool MountReadOnly(const std::string& folder, bool withStore, std::function<void()>& undo, std::string& reason)
 {
@@ -55,6 +58,7 @@ bool MountReadOnly(const std::string& folder, bool withStore, std::function<void
     }
     return true;
 }
+#endif
 
 struct BadStore {
     const char* Name;
@@ -103,6 +107,7 @@ const BadStore kBadStores[] = {
             return path;
         },
         "another kind" },
+#ifndef _WIN32 // POSIX modes and mounts
     { "a read-only file",
         [](const std::string& folder, std::function<void()>& undo, std::string& reason) {
             const std::string path = folder + "/results.sqlite";
@@ -124,6 +129,7 @@ const BadStore kBadStores[] = {
             return MountReadOnly(folder, false, undo, reason) ? folder + "/results.sqlite" : std::string();
         },
         "unable to open database file" },
+#endif
 };
 
 } // namespace

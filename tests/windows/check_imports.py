@@ -2,12 +2,16 @@
 """What is shipped for Windows runs on a stock Windows: every DLL that an .exe or .dll of the
 package imports is either in the package or one of Windows' own. Wine brings DLLs of its own
 (zlib1.dll among them), so a run under Wine cannot show a missing one; the import tables can.
+The libraries that are linked in (SQLite, libxlsxwriter, libzip, expat, zlib) are neither
+imported nor shipped as DLLs: one would mean a build found a DLL's import library instead of
+the static archive.
 
 Usage: check_imports.py OBJDUMP FOLDER [--standalone NAME...]
 FOLDER is an install tree, an unpacked ZIP or an installed copy. Each NAME given after
 --standalone must import Windows' DLLs only (a single executable that runs from any folder).
 """
 import os
+import re
 import subprocess
 import sys
 
@@ -24,6 +28,25 @@ SYSTEM_DLLS = {
     "d2d1.dll", "d3d9.dll", "d3d11.dll", "dxgi.dll", "dwrite.dll", "winspool.drv", "authz.dll", "mpr.dll",
     "shcore.dll",
 }
+
+
+# The libraries linked into the programs, by the names their DLL builds have (MinGW's
+# libsqlite3-0.dll, the upstream sqlite3.dll, zlib1.dll, libexpat-1.dll...).
+LINKED_IN = [
+    ("SQLite", re.compile(r"^(lib)?sqlite3?([-_.]?\d+)*\.dll$")),
+    ("libxlsxwriter", re.compile(r"^(lib)?xlsxwriter([-_.]?\d+)*\.dll$")),
+    ("libzip", re.compile(r"^libzip([-_.]?\d+)*\.dll$")),
+    ("expat", re.compile(r"^(lib)?expatw?([-_.]?\d+)*\.dll$")),
+    ("zlib", re.compile(r"^(zlib|libz)([-_.]?\d+)*\.dll$")),
+]
+
+
+def linked_in(dll):
+    """The name of the linked-in library that this DLL is a build of, or None."""
+    for library, pattern in LINKED_IN:
+        if pattern.match(dll.lower()):
+            return library
+    return None
 
 
 def is_system(dll):
@@ -58,8 +81,14 @@ def main(argv):
     for path in found:
         name = os.path.relpath(path, folder)
         imported = imports_of(objdump, path)
+        library = linked_in(os.path.basename(path))
+        if library:
+            problems.append(f"{name} is shipped, but {library} is to be linked in, not a DLL")
         for dll in imported:
-            if os.path.basename(path).lower() in standalone and not is_system(dll):
+            library = linked_in(dll)
+            if library:
+                problems.append(f"{name} imports {dll}, but {library} is to be linked in, not a DLL")
+            elif os.path.basename(path).lower() in standalone and not is_system(dll):
                 problems.append(f"{name} is to stand alone but imports {dll}")
             elif not is_system(dll) and dll.lower() not in shipped:
                 problems.append(f"{name} imports {dll}, which is neither shipped nor part of Windows")
