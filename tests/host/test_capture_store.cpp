@@ -108,7 +108,8 @@ std::vector<ResultRow> FileRows(const std::string& path)
 }
 
 // Every file row is the store row at its place: the same values and comparator texts, channel by channel.
-void ExpectSameRows(const std::vector<ResultRow>& file, const std::vector<StoredRow>& store, const std::string& name)
+void ExpectSameRows(const std::vector<ResultRow>& file, const std::vector<StoredRow>& store, const std::string& name,
+    bool workbook = false)
 {
     ASSERT_EQ(file.size(), store.size()) << name;
     for (size_t i = 0; i < file.size(); ++i) {
@@ -118,7 +119,12 @@ void ExpectSameRows(const std::vector<ResultRow>& file, const std::vector<Stored
         EXPECT_EQ(store[i].Number, file[i].Place) << name << " row " << i;
         ASSERT_FALSE(store[i].Values.empty()) << name << " row " << i;
         for (size_t position = 0; position < store[i].Values.size(); ++position) {
-            EXPECT_EQ(store[i].Values[position], file[i].Steps.Values[position]) << name << " row " << i;
+            // A workbook keeps a value as a number; a text file, as the text the store has.
+            if (workbook)
+                EXPECT_DOUBLE_EQ(std::stod(store[i].Values[position]), std::stod(file[i].Steps.Values[position]))
+                    << name << " row " << i;
+            else
+                EXPECT_EQ(store[i].Values[position], file[i].Steps.Values[position]) << name << " row " << i;
             EXPECT_EQ(store[i].Comps[position], file[i].Steps.Comps[position]) << name << " row " << i;
         }
     }
@@ -197,7 +203,7 @@ TEST(CaptureStore, EveryRecordedRowIsInTheStoreAsInTheFile)
         const std::vector<StoredRow> stored = store.Rows();
         const size_t expected = c.Method == CaptureMethod::Key ? c.Serials.size() : static_cast<size_t>(c.Count);
         EXPECT_EQ(file.size(), expected) << c.Name;
-        ExpectSameRows(file, stored, c.Name);
+        ExpectSameRows(file, stored, c.Name, c.Destination == SaveTarget::Excel);
         for (size_t i = 0; i < c.Serials.size() && i < stored.size(); ++i) {
             EXPECT_EQ(stored[i].Serial, c.Serials[i]) << c.Name << " row " << i;
             EXPECT_EQ(stored[i].Retest, c.Retests[i]) << c.Name << " row " << i;
@@ -266,7 +272,7 @@ TEST(CaptureStore, AFullStoreStopsTheCaptureAsAFullDiskDoesAndKeepsTheRows)
     StoreRig rig(Front());
     const std::string disk = rig.Rig.Folder + "/disk";
     std::filesystem::create_directory(disk);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=160k") != 0)
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=400k") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here";
     RunRequest request = rig.Rig.Request;
     request.Method = CaptureMethod::Interval;
