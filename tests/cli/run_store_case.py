@@ -84,6 +84,10 @@ def case_store_refused():
 def case_store_shared():
     # Two captures writing to one store at once both complete, every row of each kept.
     store = os.path.join(WORK, "shared.sqlite")
+    # The station's store is there before them (two creating one file at once is the store's own case).
+    rc, _, err = run("capture", "--simulate=VX6207", "--interval", "0", "--count", "1", "--store", store,
+                     "-o", os.path.join(WORK, "first.csv"))
+    expect(rc == 0, f"the store's first capture: {rc} {err}")
     captures = [subprocess.Popen([CLI, "capture", f"--simulate={model}", "--interval", "0", "--count", "150",
                                   "-o", os.path.join(WORK, f"shared{index}.csv"), "--store", store],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -92,7 +96,7 @@ def case_store_shared():
         _, err = capture.communicate(timeout=120)
         expect(capture.returncode == 0 and "150 row(s) recorded" in err, f"capture {index}: {err}")
     expect(query(store, "SELECT ended, (SELECT COUNT(*) FROM row WHERE run_id = run.id) FROM run")
-           == [(1, 150), (1, 150)], f"both runs whole: {query(store, 'SELECT id, ended, cause FROM run')}")
+           == [(1, 1), (1, 150), (1, 150)], f"both runs whole: {query(store, 'SELECT id, ended, cause FROM run')}")
 
 
 def case_store_kill():

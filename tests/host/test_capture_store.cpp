@@ -309,6 +309,12 @@ TEST(CaptureStore, TwoCapturesWritingToOneStoreAtOnceBothComplete)
     request.Method = CaptureMethod::Interval;
     request.Count = kRows;
     second.Rig.Request.StorePath = request.StorePath;
+    {
+        // The station's store is there before its captures (two creating one file at once is the
+        // store's own case).
+        CResultStore existing;
+        ASSERT_TRUE(existing.Open(request.StorePath)) << existing.Problem();
+    }
     bool secondStarted = false;
     bool secondEnded = false;
     std::thread other([&] {
@@ -318,14 +324,14 @@ TEST(CaptureStore, TwoCapturesWritingToOneStoreAtOnceBothComplete)
         secondStarted = second.Session.Start(mux) == StartResult::Started;
         secondEnded = secondStarted && second.RunUntilIdle();
     });
-    ASSERT_EQ(first.Session.Start(request), StartResult::Started);
-    EXPECT_TRUE(first.RunUntilIdle());
+    const bool firstStarted = first.Session.Start(request) == StartResult::Started;
+    const bool firstEnded = firstStarted && first.RunUntilIdle();
     other.join();
-    ASSERT_TRUE(secondStarted && secondEnded);
-    for (StoreRig* rig : { &first, &second }) {
+    for (StoreRig* rig : { &first, &second })
         EXPECT_TRUE(rig->Rig.Prompt.Texts.empty()) << rig->Rig.Prompt.Texts.front();
+    ASSERT_TRUE(firstStarted && firstEnded && secondStarted && secondEnded);
+    for (StoreRig* rig : { &first, &second })
         EXPECT_EQ(rig->Session.Controller().RowsRecorded(), kRows);
-    }
     CStoreReader store(request.StorePath);
     EXPECT_EQ(store.RunTexts("ended"), (std::vector<std::string> { "1", "1" }));
     EXPECT_EQ(store.RunTexts("(SELECT COUNT(*) FROM row WHERE run_id = run.id)"),
