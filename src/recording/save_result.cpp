@@ -67,13 +67,11 @@ bool CSaveResult::Record(int number, const StepTexts& values, const StepTexts& c
     }
     m_headerWritten = true;
     ClearRow();
-    if (m_config.SaveDate || m_config.SaveTime) {
-        // Seconds and milliseconds from one reading of the clock, so that a stamp never goes back.
-        const auto millis
-            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-        SetStamp(static_cast<int64_t>(millis));
-    }
+    // Seconds and milliseconds from one reading of the clock, so that a stamp never goes back.
+    const auto millis
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+    SetStamp(static_cast<int64_t>(millis));
     return BeginRecord() && WriteIndex(number) && WriteDate() && WriteTime() && WriteTotalJudge(totalJudge)
         && WriteValues(values, comps, judges, temperature) && EndRecord();
 }
