@@ -333,7 +333,8 @@ bool CompareRunWithFile(const std::string& path, int64_t firstMs,
         ++difference.FileRows;
         return true;
     };
-    const ResultReadEnd end = reader.Read(path, {}, onRow);
+    const ResultReadEnd end = reader.Read(
+        path, [](size_t, const ResultRun&) { return true; }, onRow);
     if (end == ResultReadEnd::NotResults || !found) {
         difference.Problem = end == ResultReadEnd::NotResults ? reader.Problem() : path + " does not hold the run";
         return false;
