@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sqlite3.h>
 
@@ -377,7 +378,7 @@ bool CStoreQueries::Yield(YieldGroup by, const StoreFilter& filter, std::vector<
     if (by == YieldGroup::Channel && Unfiltered(filter)) {
         // The readings alone, along the channel index: no join with rows or runs.
         sql = "SELECT g.channel, g.channel > 0, g.judge, g.comparator, count(*) FROM reading g "
-              "GROUP BY g.channel, g.judge, g.comparator ORDER BY g.channel";
+              "GROUP BY g.channel, g.judge, g.comparator";
     } else {
         sql = "SELECT " + GroupColumn(by)
             + ", g.channel > 0, g.judge, g.comparator, count(*) FROM run r JOIN row w ON w.run_id = r.id "
@@ -390,6 +391,10 @@ bool CStoreQueries::Yield(YieldGroup by, const StoreFilter& filter, std::vector<
     if (!Tally(select, lines))
         return false;
     if (by == YieldGroup::Channel) {
+        // In channel order whatever order the groups came in; the front terminals first.
+        std::sort(lines.begin(), lines.end(), [](const YieldLine& a, const YieldLine& b) {
+            return std::atoi(a.Group.c_str()) < std::atoi(b.Group.c_str());
+        });
         for (YieldLine& line : lines)
             line.Group = line.Group == "0" ? std::string(kStoreFrontName) : line.Group;
     }

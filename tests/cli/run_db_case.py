@@ -1,14 +1,17 @@
 """End-to-end cases of "vx6207-cli db". Usage: run_db_case.py CLI SIM FIXTURE CASE"""
+import atexit
 import csv
 import io
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 
 CLI, SIM, FIXTURE, CASE = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 WORK = tempfile.mkdtemp(prefix="vx-db-")
+atexit.register(shutil.rmtree, WORK, True)
 UTC = dict(os.environ, TZ="UTC")
 
 

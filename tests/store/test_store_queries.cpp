@@ -75,14 +75,21 @@ TEST(StoreImport, LocalClockTimesBecomeUtcWithTheirOffset)
         { "UTC0", 1796112000.250, 1796112000250, 0 },
         { "UTC-01:00", 1796115600.0, 1796112000000, 60 }, // POSIX: west positive
         { "UTC+03:30", 1796099400.5, 1796112000500, -210 },
+        // Summer time begins at 02:00 local: a minute before and the first second after it.
+        { "CET-1CEST,M3.5.0,M10.5.0/3", 1774749540.0, 1774745940000, 60 },
+        { "CET-1CEST,M3.5.0,M10.5.0/3", 1774753200.0, 1774746000000, 120 },
     };
     const std::string before = std::getenv("TZ") == nullptr ? std::string() : std::getenv("TZ");
+    LocalClockCache cache; // an import's rows in order: the cache follows the offset's change
     for (const Case& c : cases) {
         setenv("TZ", c.Zone, 1);
         tzset();
         int32_t offset = 0;
         EXPECT_EQ(UtcMsOfLocal(c.Local, &offset), c.UtcMs) << c.Zone;
         EXPECT_EQ(offset, c.Offset) << c.Zone;
+        if (c.Zone[0] == 'C') {
+            EXPECT_EQ(UtcMsOfLocal(c.Local, nullptr, &cache), c.UtcMs) << c.Local;
+        }
     }
     if (before.empty())
         unsetenv("TZ");
