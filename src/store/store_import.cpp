@@ -138,7 +138,7 @@ struct CStoreImport::State {
 
 bool CStoreImport::Known(const std::string& path, int64_t firstMs, int64_t precisionMs, bool& known)
 {
-    CStoreStatement select(m_store.Handle(),
+    CQueryStatement select(m_store.Handle(),
         "SELECT 1 FROM run r WHERE r.result_path = ?1 AND "
         "(SELECT min(w.time_ms) FROM row w WHERE w.run_id = r.id) / ?3 = ?2 / ?3 LIMIT 1");
     select.Bind(1, path);
