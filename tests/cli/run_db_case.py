@@ -235,6 +235,42 @@ def case_db_check():
     expect(rc == 1 and result in out, f"a missing result file is named: {rc} {out} {err}")
 
 
+def case_db_captured():
+    # Runs the capture itself stored (a MUX scan with serials typed in key mode, and the front
+    # terminals at an interval into a workbook): export gives the capture's file back, importing that
+    # file adds nothing, and check finds store and files alike.
+    with Simulator("--model", "VX6207-02", "--no-front-cable", "--mux-channels", "1,2,3", "--mux-select", "1",
+                   "--scan-mode", "AUTO", "--resistance", "1.0", "--channel-resistance", "2=1.8",
+                   *[option for channel in (1, 2, 3) for option in ("--channel-limits", f"{channel}=0.9:1.1")]) as sim:
+        config = os.path.join(WORK, "captured.ini")
+        with open(config, "wb") as file:
+            file.write(b"[FILE_TYPE]\r\nSeparator=2\r\nDecimal=1\r\n[SAVE]\r\nSaveMuxJudge=1\r\nSaveTimeMs=1\r\n")
+        result = os.path.join(WORK, "captured.csv")
+        store = os.path.join(WORK, "captured.sqlite")
+        args = ["capture", "--lan", sim.address, "--model", "VX6207-02", "--config", config, "-o", result,
+                "--store", store, "--operator", "ann", "--lot", "L7", "--part", "HX-1", "--method", "key"]
+        done = subprocess.run([CLI, *args], input="A1\nA2\n\nA1\nq\n", capture_output=True, text=True, timeout=120)
+        expect(done.returncode == 0, f"key capture: {done.returncode} {done.stderr}")
+    rc, out, err = run("db", "runs", "--store", store, "--csv", "--lot", "L7")
+    rows = csv_rows(out)[1:]
+    expect(rc == 0 and len(rows) == 1 and rows[0][4:8] == ["ann", "L7", "HX-1", "4"], f"captured run: {out} {err}")
+    uuid = rows[0][0]
+    again = os.path.join(WORK, "again.csv")
+    rc, _, err = run("db", "export", uuid[:8], "-o", again, "--store", store, "--config", config)
+    expect(rc == 0 and open(again, "rb").read() == open(result, "rb").read(), f"export of a capture: {rc} {err}")
+    imported(store, result, 0, 0, 1)
+    rc, out, err = run("db", "find", "A1", "--store", store, "--csv")
+    found = csv_rows(out)[1:]
+    expect(rc == 0 and len(found) == 6 and [row[6] for row in found] == ["1"] * 3 + ["0"] * 3
+           and [row[8] for row in found[:3]] == ["CH1", "CH2", "CH3"] if found else False,
+           f"find A1: newest (the retest) first: {out} {err}")
+    rc, out, err = run("db", "yield", "--by", "channel", "--store", store, "--csv")
+    expect(rc == 0 and [row[:3] for row in csv_rows(out)[1:]] == [["1", "4", "0"], ["2", "0", "4"], ["3", "4", "0"]],
+           f"yield of the capture: {out} {err}")
+    rc, out, err = run("db", "check", "--store", store)
+    expect(rc == 0 and "hold the same rows" in out, f"check of a capture: {rc} {out} {err}")
+
+
 def case_db_import_refusals():
     store = os.path.join(WORK, "refusals.sqlite")
     foreign = os.path.join(WORK, "people.csv")
