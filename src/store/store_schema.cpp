@@ -1,7 +1,10 @@
 #include "store/store_schema.h"
 
 // Texts are NULL when empty, judgements are ids into judgement: a reading then costs its value
-// text, its number and a few bytes of keys, which keeps it under 64 bytes on disk.
+// text, its number and a few bytes of keys, which keeps it under 64 bytes on disk. PASS has id 1,
+// which SQLite stores in no byte at all. Only readings that did not pass are indexed by channel
+// (the question is which parts failed on a channel); counting all of a channel scans the table,
+// which is as fast as scanning a full index and saves a sixth of the file.
 // A migrated file and a new one have their columns in the same order (columns added by a migration
 // come last here too).
 const char* const kStoreSchemaCurrent = R"sql(
@@ -11,6 +14,8 @@ CREATE TABLE station(
 CREATE TABLE judgement(
     id INTEGER PRIMARY KEY,
     text TEXT NOT NULL UNIQUE);
+INSERT INTO judgement(id, text) VALUES
+    (1, 'PASS'), (2, 'FAIL'), (3, 'ERR'), (4, 'OFF'), (5, 'IN'), (6, 'HI'), (7, 'LO');
 CREATE TABLE run(
     id INTEGER PRIMARY KEY,
     uuid TEXT NOT NULL UNIQUE,
@@ -54,7 +59,7 @@ CREATE TABLE reading(
     comparator INTEGER REFERENCES judgement(id),
     judge INTEGER REFERENCES judgement(id),
     PRIMARY KEY(row_id, channel)) WITHOUT ROWID;
-CREATE INDEX reading_by_channel ON reading(channel, judge);
+CREATE INDEX reading_failed_by_channel ON reading(channel, judge) WHERE judge > 1;
 )sql";
 
 // The first version: no part serial, retest, operator, lot or part number; judgements as text.
@@ -109,6 +114,8 @@ const char* const kMigration1To2 = R"sql(
 CREATE TABLE judgement(
     id INTEGER PRIMARY KEY,
     text TEXT NOT NULL UNIQUE);
+INSERT INTO judgement(id, text) VALUES
+    (1, 'PASS'), (2, 'FAIL'), (3, 'ERR'), (4, 'OFF'), (5, 'IN'), (6, 'HI'), (7, 'LO');
 INSERT OR IGNORE INTO judgement(text)
     SELECT total_judge FROM row WHERE total_judge <> ''
     UNION SELECT comparator FROM reading WHERE comparator <> ''
@@ -156,7 +163,7 @@ ALTER TABLE row_new RENAME TO row;
 ALTER TABLE reading_new RENAME TO reading;
 CREATE INDEX row_by_run ON row(run_id, number);
 CREATE INDEX row_by_serial ON row(serial) WHERE serial IS NOT NULL;
-CREATE INDEX reading_by_channel ON reading(channel, judge);
+CREATE INDEX reading_failed_by_channel ON reading(channel, judge) WHERE judge > 1;
 )sql";
 
 } // namespace
