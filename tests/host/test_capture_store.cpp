@@ -374,3 +374,63 @@ TEST(CaptureStore, TheNextStartNamesARunThatNeverEndedUnlessItsCaptureStillWrite
         EXPECT_NE(warning.find("holds 1 row(s)"), std::string::npos) << warning;
     }
 }
+
+TEST(CaptureStore, TheRunIsDescribedAndEndsInTheStoreAsTheCaptureEnded)
+{
+    SimOptions closing = Front();
+    closing.CloseAfterLines = 12;
+    const struct {
+        const char* Name;
+        SimOptions Options;
+        bool OperatorStops;
+        const char* File; // empty: the rig's
+        const char* Ended;
+        const char* Cause; // the start of the cause kept
+    } cases[] = {
+        { "the count reached", Front(), false, "", "1", "" },
+        { "stopped by the operator", Front(), true, "", "2", "" },
+        { "the instrument hung up", closing, false, "", "3", "Failed to capture measurement results.\n" },
+        { "the file on a full disk", Front(), false, "/dev/full", "3", "Failed to save data.\n/dev/full: " },
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.File) == "/dev/full" && !std::filesystem::exists("/dev/full"))
+            continue;
+        StoreRig rig(c.Options);
+        // The conditions' read would meet the hang-up first, and would be kept beside /dev/full.
+        const bool setup = c.Options.CloseAfterLines == 0 && c.File[0] == '\0';
+        rig.Rig.Config.SaveSetup = setup ? 1 : 0;
+        RunRequest request = rig.Rig.Request;
+        request.Method = CaptureMethod::Interval;
+        request.IntervalSec = c.OperatorStops ? 0.1 : 0.0;
+        request.Count = c.OperatorStops ? 100000 : 20;
+        request.Program = "vx6207-test 1.2.3";
+        request.Note = "first article";
+        if (c.File[0] != '\0')
+            request.FilePath = c.File;
+        ASSERT_EQ(rig.Session.Start(request), StartResult::Started) << c.Name;
+        if (c.OperatorStops) {
+            ASSERT_TRUE(rig.Rig.Host.Pump([&] { return rig.Rig.Sink.Recorded.size() >= 2; }, 20000)) << c.Name;
+            (void)rig.Session.Stop(); // a false result is retried through WM_MEAS_END
+        }
+        ASSERT_TRUE(rig.RunUntilIdle()) << c.Name;
+        CStoreReader store(request.StorePath);
+        EXPECT_EQ(store.RunTexts("ended"), std::vector<std::string> { c.Ended }) << c.Name;
+        const std::string cause = store.RunTexts("cause").front();
+        EXPECT_EQ(cause.rfind(c.Cause, 0), 0U) << c.Name << ": " << cause;
+        EXPECT_EQ(cause.empty(), c.Cause[0] == '\0') << c.Name << ": " << cause;
+        EXPECT_EQ(store.RunTexts("end_ms >= start_ms").front(), "1") << c.Name;
+        EXPECT_EQ(store.RunTexts("program || ' ' || version || ' / ' || note"),
+            std::vector<std::string> { "vx6207-test 1.2.3 / first article" })
+            << c.Name;
+        EXPECT_EQ(store.RunTexts("model || ' ' || instrument_serial || ' ' || interface || ' ' || method"),
+            std::vector<std::string> { "VX6207 123456 LAN INTERVAL" })
+            << c.Name;
+        EXPECT_EQ(store.RunTexts("idn LIKE 'ZORVI,VX6207,%' AND port LIKE '127.0.0.1:%'").front(), "1") << c.Name;
+        // The conditions read at Start: the settings file's text and the front terminals' unit.
+        if (!setup)
+            continue;
+        EXPECT_EQ(store.RunTexts("instr(setup_text, 'MODEL,') > 0").front(), "1") << c.Name;
+        EXPECT_EQ(store.RunTexts("(SELECT COUNT(*) FROM run_channel WHERE channel = 0 AND unit <> '')").front(), "1")
+            << c.Name;
+    }
+}
