@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <sqlite3.h>
+#include <unordered_map>
 
 #include "base/numeric_locale.h"
 
@@ -22,29 +23,6 @@ CQueryStatement::~CQueryStatement()
     sqlite3_finalize(m_statement);
 }
 
-void CQueryStatement::Bind(int index, int64_t value)
-{
-    (void)sqlite3_bind_int64(m_statement, index, value); // a bad index fails the step, which is checked
-}
-
-void CQueryStatement::Bind(int index, double value)
-{
-    if (std::isnan(value))
-        BindNull(index);
-    else
-        (void)sqlite3_bind_double(m_statement, index, value);
-}
-
-void CQueryStatement::Bind(int index, const std::string& text)
-{
-    (void)sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-void CQueryStatement::BindNull(int index)
-{
-    (void)sqlite3_bind_null(m_statement, index);
-}
-
 bool CQueryStatement::Step()
 {
     if (m_statement == nullptr)
@@ -56,23 +34,10 @@ bool CQueryStatement::Step()
     return false;
 }
 
-bool CQueryStatement::Run()
-{
-    const bool row = Step();
-    const bool ok = !m_failed;
-    Reset();
-    return ok || row;
-}
-
 void CQueryStatement::Reset()
 {
     if (m_statement != nullptr)
         (void)sqlite3_reset(m_statement); // reports the last step's error again, already seen
-}
-
-int64_t CQueryStatement::Int(int column) const
-{
-    return sqlite3_column_int64(m_statement, column);
 }
 
 double CQueryStatement::Real(int column) const
@@ -86,11 +51,6 @@ std::string CQueryStatement::Text(int column) const
     return text == nullptr ? std::string()
                            : std::string(reinterpret_cast<const char*>(text),
                                static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
-}
-
-bool CQueryStatement::IsNull(int column) const
-{
-    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
 namespace {
@@ -201,6 +161,39 @@ bool CStoreQueries::Tally(CQueryStatement& select, std::vector<YieldLine>& lines
         }
     }
     return !select.Failed() || Fail();
+}
+
+bool CStoreQueries::CountByChannel(std::vector<YieldLine>& lines)
+{
+    if (!LoadJudgements())
+        return false;
+    // One pass over the readings, counted here: SQLite would sort them all to group them.
+    CQueryStatement select(m_db, "SELECT channel, ifnull(judge, 0), ifnull(comparator, 0) FROM reading");
+    std::unordered_map<uint64_t, int64_t> counts;
+    while (select.Step()) {
+        const auto key = (static_cast<uint64_t>(select.Int(0)) << 42) | (static_cast<uint64_t>(select.Int(1)) << 21)
+            | static_cast<uint64_t>(select.Int(2));
+        ++counts[key];
+    }
+    if (select.Failed())
+        return Fail();
+    static const std::string kNone;
+    const auto text
+        = [this](uint64_t id) -> const std::string& { return id < m_judgements.size() ? m_judgements[id] : kNone; };
+    std::map<int64_t, YieldLine> channels;
+    for (const auto& [key, count] : counts) {
+        const auto channel = static_cast<int64_t>(key >> 42);
+        YieldLine& line = channels[channel];
+        line.Group = FormatC("%lld", static_cast<long long>(channel));
+        const StoreVerdict verdict = VerdictOf(channel > 0, text((key >> 21) & 0x1FFFFF), text(key & 0x1FFFFF));
+        (verdict == StoreVerdict::Pass          ? line.Passed
+                : verdict == StoreVerdict::Fail ? line.Failed
+                                                : line.Other)
+            += count;
+    }
+    for (auto& [channel, line] : channels)
+        lines.push_back(std::move(line));
+    return true;
 }
 
 bool CStoreQueries::Runs(const StoreFilter& filter, std::vector<StoredRunLine>& runs)
@@ -374,22 +367,19 @@ bool CStoreQueries::RowSpan(int64_t runId, int64_t& rows, int64_t& firstMs, int6
 bool CStoreQueries::Yield(YieldGroup by, const StoreFilter& filter, std::vector<YieldLine>& lines)
 {
     lines.clear();
-    std::string sql;
     if (by == YieldGroup::Channel && Unfiltered(filter)) {
-        // The readings alone, along the channel index: no join with rows or runs.
-        sql = "SELECT g.channel, g.channel > 0, g.judge, g.comparator, count(*) FROM reading g "
-              "GROUP BY g.channel, g.judge, g.comparator";
+        if (!CountByChannel(lines))
+            return false;
     } else {
-        sql = "SELECT " + GroupColumn(by)
-            + ", g.channel > 0, g.judge, g.comparator, count(*) FROM run r JOIN row w ON w.run_id = r.id "
-              "JOIN reading g ON g.row_id = w.id WHERE"
-            + kRunFilterSql + " GROUP BY 1, 2, 3, 4 ORDER BY 1";
-    }
-    CQueryStatement select(m_db, sql);
-    if (by != YieldGroup::Channel || !Unfiltered(filter))
+        CQueryStatement select(m_db,
+            "SELECT " + GroupColumn(by)
+                + ", g.channel > 0, g.judge, g.comparator, count(*) FROM run r JOIN row w ON w.run_id = r.id "
+                  "JOIN reading g ON g.row_id = w.id WHERE"
+                + kRunFilterSql + " GROUP BY 1, 2, 3, 4 ORDER BY 1");
         BindFilter(select, filter);
-    if (!Tally(select, lines))
-        return false;
+        if (!Tally(select, lines))
+            return false;
+    }
     if (by == YieldGroup::Channel) {
         // In channel order whatever order the groups came in; the front terminals first.
         std::sort(lines.begin(), lines.end(), [](const YieldLine& a, const YieldLine& b) {

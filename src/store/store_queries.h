@@ -2,14 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
 #include "acquisition/step_arrays.h"
 #include "store/result_store.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 // The questions the station's store answers: its runs, a run's rows, yield per group, a part's
 // measurements, and the file's integrity. Read only; every statement is prepared once and bound
@@ -24,21 +22,21 @@ public:
     CQueryStatement(const CQueryStatement&) = delete;
     CQueryStatement& operator=(const CQueryStatement&) = delete;
 
-    [[nodiscard]] bool Ok() const { return m_statement != nullptr; }
-    void Bind(int index, int64_t value);
-    void Bind(int index, double value);
-    void Bind(int index, const std::string& text);
-    void BindNull(int index);
+    // A bad index fails the step, which is checked.
+    void Bind(int index, int64_t value) { (void)sqlite3_bind_int64(m_statement, index, value); }
+    void Bind(int index, const std::string& text)
+    {
+        (void)sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    void BindNull(int index) { (void)sqlite3_bind_null(m_statement, index); }
     // A row is ready: true; done or failed: false (Failed() tells which).
     [[nodiscard]] bool Step();
-    // Runs a statement that returns no rows; false when it failed.
-    [[nodiscard]] bool Run();
     void Reset();
     [[nodiscard]] bool Failed() const { return m_failed; }
-    [[nodiscard]] int64_t Int(int column) const;
+    [[nodiscard]] int64_t Int(int column) const { return sqlite3_column_int64(m_statement, column); }
     [[nodiscard]] double Real(int column) const; // NaN for NULL
     [[nodiscard]] std::string Text(int column) const;
-    [[nodiscard]] bool IsNull(int column) const;
+    [[nodiscard]] bool IsNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
 
 private:
     sqlite3_stmt* m_statement = nullptr;
@@ -75,6 +73,7 @@ struct YieldLine {
     std::string Group; // the channel (0: the front terminals), the local day, the lot, ...
     int64_t Passed = 0;
     int64_t Failed = 0;
+    int64_t Other = 0; // judged neither way (counted where it costs nothing)
 };
 
 // One measurement of a part.
@@ -134,6 +133,8 @@ private:
     // Runs `sql`, whose rows are (key, channel > 0, judge id, comparator id, count), and adds each
     // count to the key's passed or failed; keys in the order met.
     [[nodiscard]] bool Tally(CQueryStatement& select, std::vector<YieldLine>& lines);
+    // Yield of every reading per channel, in channel order.
+    [[nodiscard]] bool CountByChannel(std::vector<YieldLine>& lines);
 
     sqlite3* m_db;
     std::string m_problem;
