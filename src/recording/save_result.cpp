@@ -67,11 +67,16 @@ bool CSaveResult::Record(int number, const StepTexts& values, const StepTexts& c
     }
     m_headerWritten = true;
     ClearRow();
-    // Seconds and milliseconds from one reading of the clock, so that a stamp never goes back.
-    const auto millis
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-              .count();
-    SetStamp(static_cast<int64_t>(millis));
+    if (m_givenStampMs >= 0) {
+        SetStamp(m_givenStampMs);
+        m_givenStampMs = -1;
+    } else {
+        // Seconds and milliseconds from one reading of the clock, so that a stamp never goes back.
+        const auto millis
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+        SetStamp(static_cast<int64_t>(millis));
+    }
     return BeginRecord() && WriteIndex(number) && WriteDate() && WriteTime() && WriteTotalJudge(totalJudge)
         && WriteValues(values, comps, judges, temperature) && EndRecord();
 }
