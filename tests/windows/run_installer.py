@@ -96,8 +96,9 @@ def main(wine, setup, screenshot):
         # The uninstaller runs from a copy of itself and ends after it has removed the files.
         check(subprocess.run([wine, os.path.join(folder, "Uninstall.exe"), "/S"], env=screen.env()).returncode == 0,
               "silent uninstall")
+        # Its copy goes on to the Start menu after the folder: the entry is waited for too.
         wait_for(lambda: not os.path.exists(folder), "the installation folder to go")
-        check(not os.path.exists(menu), "the Start-menu entry removed")
+        wait_for(lambda: not os.path.exists(menu), "the Start-menu entry to go")
         check(reg_value(wine, UNINSTALL_KEY, "DisplayName") is None, "the installed-programs entry removed")
         check(reg_value(wine, r"HKCR\.vxf") is None, "the .vxf file type removed")
     print("installed, used and uninstalled; first page: " + screenshot)
