@@ -201,6 +201,12 @@ void CSettingData::Load()
             = FormatC(kConfigValueNotAChoice, "Seconds", std::to_string(ReconnectSeconds).c_str(), "0");
         ReconnectSeconds = 0;
     }
+    StorePath = ReadText(ini, "STORE", "Path", "");
+    StoreEnabled = Flag(ReadInt(ini, "STORE", "Enabled", 1, LoadWarnings));
+    Station = ReadText(ini, "STORE", "Station", "");
+    Operator = ReadText(ini, "TRACE", "Operator", "");
+    Lot = ReadText(ini, "TRACE", "Lot", "");
+    PartNo = ReadText(ini, "TRACE", "PartNo", "");
 }
 
 template <typename Fill> bool CSettingData::WriteKeys(IUserPrompt& prompt, Fill fill)
@@ -244,6 +250,9 @@ bool CSettingData::Save(IUserPrompt& prompt)
         SetInt(ini, "FILE_TYPE", "Decimal", Decimal);
         SetInt(ini, "FILE_TYPE", "Separator", Separator);
         SetInt(ini, "RECONNECT", "Seconds", ReconnectSeconds);
+        ini.SetValue("STORE", "Path", StorePath.c_str());
+        SetInt(ini, "STORE", "Enabled", StoreEnabled);
+        ini.SetValue("STORE", "Station", Station.c_str());
     });
 }
 
@@ -259,5 +268,8 @@ bool CSettingData::SaveWindowKeys(IUserPrompt& prompt)
         SetInt(ini, "LOG_TYPE", "GetCompRes", GetCompRes);
         SetInt(ini, "VIEW", "LiveView", LiveView);
         SetInt(ini, "VIEW", "TrendPoints", TrendPoints);
+        ini.SetValue("TRACE", "Operator", Operator.c_str());
+        ini.SetValue("TRACE", "Lot", Lot.c_str());
+        ini.SetValue("TRACE", "PartNo", PartNo.c_str());
     });
 }

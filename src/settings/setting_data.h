@@ -72,6 +72,15 @@ public:
     int32_t TrendPoints = 10000; // kDefaultTrendPoints
     // How long an acquisition waits for a lost link to come back before it ends (0: it ends at once).
     int32_t ReconnectSeconds = 0;
+    // The station's results store ([STORE]): its file (empty: results.sqlite in the data folder),
+    // whether captures feed it, and the station's name in it (empty: the host name).
+    std::string StorePath;
+    int32_t StoreEnabled = 1;
+    std::string Station;
+    // Who measures what ([TRACE]), kept between runs and written into each run of the store.
+    std::string Operator;
+    std::string Lot;
+    std::string PartNo;
     std::string DataFolder;
     // A configuration file named explicitly (the command line's --config); empty: the data folder's.
     std::string IniFile;

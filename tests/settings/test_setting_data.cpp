@@ -55,6 +55,8 @@ TEST(SettingData, AMissingOrCorruptFileGivesTheDefaults)
         EXPECT_EQ(config.FileDir, folder.Path());
         EXPECT_EQ(config.FileExtension, "csv");
         EXPECT_EQ(config.LogLimit, 1);
+        EXPECT_EQ(config.StoreEnabled, 1); // the station's store is on unless switched off
+        EXPECT_EQ(config.StorePath + config.Station + config.Operator + config.Lot + config.PartNo, "");
     }
 }
 
@@ -140,6 +142,12 @@ TEST(SettingData, SaveAndLoadRoundTripWithTheAddressAsASignedNumber)
     config.LogInterval = 15;
     config.LogLimit = 40;
     config.FileExtension = "txt";
+    config.StorePath = "/srv/line 3/results.sqlite";
+    config.StoreEnabled = 0;
+    config.Station = "LINE3-A";
+    config.Operator = "Ann Lee";
+    config.Lot = "L-2026-12";
+    config.PartNo = "HX-100";
     CRecordingPrompt prompt;
     ASSERT_TRUE(config.Save(prompt));
     ASSERT_TRUE(config.SaveWindowKeys(prompt));
@@ -166,6 +174,17 @@ TEST(SettingData, SaveAndLoadRoundTripWithTheAddressAsASignedNumber)
     EXPECT_EQ(loaded.LogInterval, 15);
     EXPECT_EQ(loaded.LogLimit, 40);
     EXPECT_EQ(loaded.FileExtension, "txt");
+    EXPECT_NE(
+        text.find("[STORE]\r\nPath=/srv/line 3/results.sqlite\r\nEnabled=0\r\nStation=LINE3-A\r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[TRACE]\r\nOperator=Ann Lee\r\nLot=L-2026-12\r\nPartNo=HX-100\r\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(loaded.StorePath, "/srv/line 3/results.sqlite");
+    EXPECT_EQ(loaded.StoreEnabled, 0);
+    EXPECT_EQ(loaded.Station, "LINE3-A");
+    EXPECT_EQ(loaded.Operator, "Ann Lee");
+    EXPECT_EQ(loaded.Lot, "L-2026-12");
+    EXPECT_EQ(loaded.PartNo, "HX-100");
     EXPECT_TRUE(prompt.Texts.empty());
 }
 

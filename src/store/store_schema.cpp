@@ -1,0 +1,170 @@
+#include "store/store_schema.h"
+
+// Texts are NULL when empty, judgements are ids into judgement: a reading then costs its value
+// text, its number and a few bytes of keys, which keeps it under 64 bytes on disk.
+const char* const kStoreSchemaCurrent = R"sql(
+CREATE TABLE station(
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE);
+CREATE TABLE judgement(
+    id INTEGER PRIMARY KEY,
+    text TEXT NOT NULL UNIQUE);
+CREATE TABLE run(
+    id INTEGER PRIMARY KEY,
+    uuid TEXT NOT NULL UNIQUE,
+    station_id INTEGER NOT NULL REFERENCES station(id),
+    start_ms INTEGER NOT NULL,
+    utc_offset_min INTEGER NOT NULL DEFAULT 0,
+    end_ms INTEGER,
+    program TEXT, version TEXT,
+    idn TEXT, model TEXT, instrument_serial TEXT,
+    interface TEXT, port TEXT,
+    method TEXT, interval_s REAL, count INTEGER, channel TEXT,
+    result_path TEXT, setup_text TEXT,
+    operator TEXT, lot TEXT, part_no TEXT, note TEXT,
+    ended INTEGER NOT NULL DEFAULT 0,
+    cause TEXT);
+CREATE INDEX run_by_start ON run(start_ms);
+CREATE INDEX run_by_lot ON run(lot, start_ms);
+CREATE INDEX run_by_operator ON run(operator, start_ms);
+CREATE INDEX run_by_part ON run(part_no, start_ms);
+CREATE TABLE run_channel(
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    channel INTEGER NOT NULL,
+    name TEXT, unit TEXT, upper TEXT, lower TEXT, reference TEXT,
+    PRIMARY KEY(run_id, channel)) WITHOUT ROWID;
+CREATE TABLE row(
+    id INTEGER PRIMARY KEY,
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    number INTEGER NOT NULL,
+    time_ms INTEGER NOT NULL,
+    serial TEXT,
+    retest INTEGER NOT NULL DEFAULT 0,
+    total_judge INTEGER REFERENCES judgement(id),
+    gap INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX row_by_run ON row(run_id, number);
+CREATE INDEX row_by_serial ON row(serial) WHERE serial IS NOT NULL;
+CREATE TABLE reading(
+    row_id INTEGER NOT NULL REFERENCES row(id) ON DELETE CASCADE,
+    channel INTEGER NOT NULL,
+    value_text TEXT NOT NULL,
+    value REAL,
+    comparator INTEGER REFERENCES judgement(id),
+    judge INTEGER REFERENCES judgement(id),
+    PRIMARY KEY(row_id, channel)) WITHOUT ROWID;
+CREATE INDEX reading_by_channel ON reading(channel, judge);
+)sql";
+
+// The first version: no part serial, retest, operator, lot or part number; judgements as text.
+const char* const kStoreSchemaVersion1 = R"sql(
+CREATE TABLE station(
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE);
+CREATE TABLE run(
+    id INTEGER PRIMARY KEY,
+    uuid TEXT NOT NULL UNIQUE,
+    station_id INTEGER NOT NULL REFERENCES station(id),
+    start_ms INTEGER NOT NULL,
+    utc_offset_min INTEGER NOT NULL DEFAULT 0,
+    end_ms INTEGER,
+    program TEXT, version TEXT,
+    idn TEXT, model TEXT, instrument_serial TEXT,
+    interface TEXT, port TEXT,
+    method TEXT, interval_s REAL, count INTEGER, channel TEXT,
+    result_path TEXT, setup_text TEXT, note TEXT,
+    ended INTEGER NOT NULL DEFAULT 0,
+    cause TEXT);
+CREATE INDEX run_by_start ON run(start_ms);
+CREATE TABLE run_channel(
+    run_id INTEGER NOT NULL REFERENCES run(id),
+    channel INTEGER NOT NULL,
+    name TEXT, unit TEXT, upper TEXT, lower TEXT, reference TEXT,
+    PRIMARY KEY(run_id, channel));
+CREATE TABLE row(
+    id INTEGER PRIMARY KEY,
+    run_id INTEGER NOT NULL REFERENCES run(id),
+    number INTEGER NOT NULL,
+    time_ms INTEGER NOT NULL,
+    total_judge TEXT,
+    gap INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE reading(
+    row_id INTEGER NOT NULL REFERENCES row(id),
+    channel INTEGER NOT NULL,
+    value_text TEXT NOT NULL,
+    value REAL,
+    comparator TEXT,
+    judge TEXT,
+    PRIMARY KEY(row_id, channel));
+)sql";
+
+namespace {
+
+// Version 1 to 2: the part's serial and retest count on each row, operator, lot and part number
+// on each run, judgement texts moved into the lookup table, readings rebuilt WITHOUT ROWID.
+// Tables are rebuilt under new names and renamed, as SQLite's own procedure for changes ALTER
+// TABLE cannot make has it.
+const char* const kMigration1To2 = R"sql(
+CREATE TABLE judgement(
+    id INTEGER PRIMARY KEY,
+    text TEXT NOT NULL UNIQUE);
+INSERT OR IGNORE INTO judgement(text)
+    SELECT total_judge FROM row WHERE total_judge <> ''
+    UNION SELECT comparator FROM reading WHERE comparator <> ''
+    UNION SELECT judge FROM reading WHERE judge <> '';
+ALTER TABLE run ADD COLUMN operator TEXT;
+ALTER TABLE run ADD COLUMN lot TEXT;
+ALTER TABLE run ADD COLUMN part_no TEXT;
+CREATE INDEX run_by_lot ON run(lot, start_ms);
+CREATE INDEX run_by_operator ON run(operator, start_ms);
+CREATE INDEX run_by_part ON run(part_no, start_ms);
+CREATE TABLE run_channel_new(
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    channel INTEGER NOT NULL,
+    name TEXT, unit TEXT, upper TEXT, lower TEXT, reference TEXT,
+    PRIMARY KEY(run_id, channel)) WITHOUT ROWID;
+INSERT INTO run_channel_new SELECT run_id, channel, name, unit, upper, lower, reference FROM run_channel;
+DROP TABLE run_channel;
+ALTER TABLE run_channel_new RENAME TO run_channel;
+CREATE TABLE row_new(
+    id INTEGER PRIMARY KEY,
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    number INTEGER NOT NULL,
+    time_ms INTEGER NOT NULL,
+    serial TEXT,
+    retest INTEGER NOT NULL DEFAULT 0,
+    total_judge INTEGER REFERENCES judgement(id),
+    gap INTEGER NOT NULL DEFAULT 0);
+INSERT INTO row_new(id, run_id, number, time_ms, total_judge, gap)
+    SELECT r.id, r.run_id, r.number, r.time_ms, j.id, r.gap
+    FROM row r LEFT JOIN judgement j ON j.text = r.total_judge;
+CREATE TABLE reading_new(
+    row_id INTEGER NOT NULL REFERENCES row(id) ON DELETE CASCADE,
+    channel INTEGER NOT NULL,
+    value_text TEXT NOT NULL,
+    value REAL,
+    comparator INTEGER REFERENCES judgement(id),
+    judge INTEGER REFERENCES judgement(id),
+    PRIMARY KEY(row_id, channel)) WITHOUT ROWID;
+INSERT INTO reading_new
+    SELECT r.row_id, r.channel, r.value_text, r.value, c.id, j.id
+    FROM reading r LEFT JOIN judgement c ON c.text = r.comparator LEFT JOIN judgement j ON j.text = r.judge;
+DROP TABLE reading;
+DROP TABLE row;
+ALTER TABLE row_new RENAME TO row;
+ALTER TABLE reading_new RENAME TO reading;
+CREATE INDEX row_by_run ON row(run_id, number);
+CREATE INDEX row_by_serial ON row(serial) WHERE serial IS NOT NULL;
+CREATE INDEX reading_by_channel ON reading(channel, judge);
+)sql";
+
+} // namespace
+
+const char* StoreMigrationFrom(int fromVersion)
+{
+    switch (fromVersion) {
+    case 1:
+        return kMigration1To2;
+    default:
+        return nullptr;
+    }
+}
