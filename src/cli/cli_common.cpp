@@ -256,3 +256,11 @@ bool WriteSummary(const std::string& path, const CRunStatistics& statistics)
     }
     return true;
 }
+
+void PrintStatistics(const CRunStatistics& statistics, bool csv)
+{
+    if (csv)
+        std::cout << statistics.FormatCsv();
+    else
+        std::cout << statistics.FormatTable() << statistics.FormatGaps();
+}

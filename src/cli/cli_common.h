@@ -92,3 +92,5 @@ class CFileManager;
 
 // Writes the run's statistics as CSV; false, with the reason on stderr, when the file cannot be written.
 [[nodiscard]] bool WriteSummary(const std::string& path, const CRunStatistics& statistics);
+// Prints a run's per-channel statistics on stdout: the table and its gaps, or the CSV.
+void PrintStatistics(const CRunStatistics& statistics, bool csv);

@@ -30,7 +30,7 @@ int RunSummary(const SummaryOptions& options)
     std::cerr << FormatC("Run %llu of %llu%s%s, %lld row(s)\n", static_cast<unsigned long long>(shown.Run + 1),
         static_cast<unsigned long long>(shown.Runs.size()), chosen.Started.empty() ? "" : ", started ",
         chosen.Started.c_str(), static_cast<long long>(shown.Rows));
-    std::cout << model.Statistics().FormatTable() << model.Statistics().FormatGaps();
+    PrintStatistics(model.Statistics(), false);
     if (const std::string partial = PartialViewText(shown); !partial.empty())
         std::cerr << partial << '\n';
     if (!options.Csv.empty() && !WriteSummary(options.Csv, model.Statistics()))

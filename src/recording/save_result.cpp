@@ -67,7 +67,10 @@ bool CSaveResult::Record(int number, const StepTexts& values, const StepTexts& c
     }
     m_headerWritten = true;
     ClearRow();
-    if (m_config.SaveDate || m_config.SaveTime) {
+    if (m_givenStampMs >= 0) {
+        SetStamp(m_givenStampMs);
+        m_givenStampMs = -1;
+    } else if (m_config.SaveDate || m_config.SaveTime) {
         // Seconds and milliseconds from one reading of the clock, so that a stamp never goes back.
         const auto millis
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())

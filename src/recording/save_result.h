@@ -25,6 +25,10 @@ public:
     [[nodiscard]] bool Record(int number, const StepTexts& values, const StepTexts& comps, const StepTexts& judges,
         const StepTexts& names, const std::string& totalJudge, const std::string& temperature);
 
+    // The next row recorded carries this stamp (milliseconds since 1970) instead of the clock's:
+    // rows written again from where they were kept keep the time they were taken.
+    void StampNextRow(int64_t millis) { m_givenStampMs = millis; }
+
     // Records the row that marks a lost link: the date and time of the loss, "LINK LOST" in the
     // value field, every other field empty. The header comes first when no row came before it.
     [[nodiscard]] bool RecordGap(std::time_t lostAt, const StepTexts& names);
@@ -78,6 +82,7 @@ protected:
     IUserPrompt& m_prompt;
     bool m_gapRow = false; // the row being written marks a lost link: its number is left empty
     bool m_headerWritten = false;
+    int64_t m_givenStampMs = -1; // see StampNextRow; -1: the clock
 };
 
 // Where results go.
