@@ -9,9 +9,12 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <mutex>
+#include <optional>
 #ifndef _WIN32
 #include <poll.h>
 #endif
+#include <deque>
 #include <string_view>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include "host/headless_host.h"
 #include "host/run_statistics.h"
 #include "host/startup_settings.h"
+#include "host/store_feed.h"
 #include "link/instrument_link.h"
 #include "recording/save_file.h" // kStandardOutputTarget
 #include "settings/meas_set_data.h"
@@ -93,6 +97,12 @@ struct CaptureOptions {
     std::string Summary;
     int ReconnectSeconds = -1; // -1: as configured
     bool NoSetup = false;
+    std::string StorePath; // empty: as configured
+    bool NoStore = false;
+    // Who measures what; an option not given takes the configuration's [TRACE] value.
+    std::optional<std::string> Operator;
+    std::optional<std::string> Lot;
+    std::optional<std::string> PartNo;
 };
 
 #ifndef VX_VERSION
@@ -212,12 +222,42 @@ public:
     std::atomic<int> Rows { 0 };
 };
 
-// Key mode: each line read from standard input captures once; "q" (or the end of input) stops.
-void ReadKeys(CHeadlessHost& host, std::atomic<bool>& finished)
+// The serial numbers read, from the reading thread to the one that serves the session.
+struct KeyedSerials {
+    std::mutex Mutex;
+    std::deque<std::string> Lines;
+
+    void Push(std::string serial)
+    {
+        std::lock_guard lock(Mutex);
+        Lines.push_back(std::move(serial));
+    }
+    std::string Pop()
+    {
+        std::lock_guard lock(Mutex);
+        std::string serial = Lines.empty() ? std::string() : std::move(Lines.front());
+        if (!Lines.empty())
+            Lines.pop_front();
+        return serial;
+    }
+};
+
+// Key mode: each line read from standard input captures once, the line being the part's serial
+// number (an empty line: none, as a scanner's or the operator's Enter); "q" (or the end of
+// input) stops. A line that cannot be a serial number captures nothing.
+void ReadKeys(CHeadlessHost& host, KeyedSerials& serials, std::atomic<bool>& finished)
 {
     std::string line;
     while (!finished && std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         const bool stop = line == "q" || line == "Q";
+        if (!stop && !SerialUsable(line)) {
+            std::cerr << kSerialRefused << std::endl;
+            continue;
+        }
+        if (!stop)
+            serials.Push(line);
         host.Post(NotifyMessage::Host(stop ? kCliStop : kCliCapture));
         if (stop)
             return;
@@ -245,6 +285,17 @@ RunRequest RequestOf(const CaptureOptions& options, IProgressWindow& setupProgre
     // Trigger captures end at the count; the session keeps no result beyond it.
     request.RecordLimit = request.Method == CaptureMethod::Trigger ? options.Count : 0;
     return request;
+}
+
+// The store and the trace of the run: the options, else the configuration's.
+void TraceRequest(RunRequest& request, const CaptureOptions& options, const CSettingData& config)
+{
+    request.StorePath = options.NoStore ? std::string()
+        : options.StorePath.empty()     ? StorePathOf(config)
+                                        : options.StorePath;
+    request.Operator = options.Operator.value_or(config.Operator);
+    request.Lot = options.Lot.value_or(config.Lot);
+    request.PartNo = options.PartNo.value_or(config.PartNo);
 }
 
 // Serves the session until the acquisition has ended; an interrupt stops it at once.
@@ -293,7 +344,9 @@ int ReportEnd(const CMeasController& controller, const CPrintingSink& sink, cons
         return false;
     }
     if (!CheckInterval(options.IntervalSec)
-        || OutputIsAnInput("--summary", options.Summary, { options.Output, options.Workbook, connection.ConfigPath() }))
+        || OutputIsAnInput("--summary", options.Summary, { options.Output, options.Workbook, connection.ConfigPath() })
+        || OutputIsAnInput("--store", options.StorePath,
+            { options.Output, options.Workbook, connection.ConfigPath(), options.Summary }))
         return false;
     if (const std::string refusal = RunRequestRefusal(request); !refusal.empty()) {
         std::cerr << refusal << "\n";
@@ -305,7 +358,7 @@ int ReportEnd(const CMeasController& controller, const CPrintingSink& sink, cons
 int RunCapture(CCliConnection& connection, const CaptureOptions& options)
 {
     CStderrProgress setupProgress;
-    const RunRequest request = RequestOf(options, setupProgress);
+    RunRequest request = RequestOf(options, setupProgress);
     if (!Usable(connection, options, request))
         return kExitUsage;
     CInstrumentLink& link = InstrumentLink();
@@ -315,6 +368,7 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     connection.LoadConfig(config);
     if (options.ReconnectSeconds >= 0)
         config.ReconnectSeconds = options.ReconnectSeconds;
+    TraceRequest(request, options, config);
     // Streamed rows have no file beside which the conditions could be kept.
     const bool streaming = options.Output == kStandardOutputTarget
         || (!options.Output.empty() && SameFile(options.Output, "/dev/stdout"));
@@ -333,12 +387,13 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     CStreamingPrompt prompt(connection.Prompt(), streaming);
     CCaptureSession session(config, data, link, prompt, sink, host, host);
     setupProgress.Model = ModelNameOfCode(config.ModelCode);
+    KeyedSerials serials;
 
     host.SetHandlers(
         [&](const NotifyMessage& message) {
             const auto* key = message.As<HostMsg>();
             if (key != nullptr && key->Id == kCliCapture)
-                session.QueueCapture();
+                session.QueueCapture(serials.Pop());
             else if (key != nullptr && key->Id == kCliStop)
                 session.StopWhenServed();
             else
@@ -370,7 +425,7 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     std::atomic<bool> finished { false };
     std::thread keys;
     if (request.Method == CaptureMethod::Key)
-        keys = std::thread(ReadKeys, std::ref(host), std::ref(finished));
+        keys = std::thread(ReadKeys, std::ref(host), std::ref(serials), std::ref(finished));
 
     ServeUntilEnded(host, session);
     finished = true;
@@ -405,6 +460,12 @@ const CCliRegistration kCapture(
             "Keep no record of the instrument's conditions and of the run beside the result file");
         sub.add_option("--model", options->Model,
             "Model code or name; without it the configured model, else the instrument's own");
+        auto* store = sub.add_option("--store", options->StorePath,
+            "Results store every recorded row also goes into (default: [STORE] of the configuration)");
+        sub.add_flag("--no-store", options->NoStore, "Record into no results store")->excludes(store);
+        sub.add_option("--operator", options->Operator, "Who measures (default: [TRACE] Operator=)");
+        sub.add_option("--lot", options->Lot, "The lot measured (default: [TRACE] Lot=)");
+        sub.add_option("--part", options->PartNo, "The part number measured (default: [TRACE] PartNo=)");
         return [connection, options] { return RunCapture(*connection, *options); };
     });
 

@@ -11,7 +11,7 @@ StartResult CCaptureSession::Start(const RunRequest& request)
 {
     if (m_controller.WorkerExists())
         return m_controller.Start(request);
-    m_pressesKept = 0;
+    m_pressesKept.clear();
     m_pressesTaken = 0;
     m_stopWhenServed = false;
     m_stopping = false;
@@ -24,7 +24,7 @@ StartResult CCaptureSession::Start(const RunRequest& request)
 
 bool CCaptureSession::Stop()
 {
-    m_pressesKept = 0;
+    m_pressesKept.clear();
     m_stopping = true;
     return m_controller.Stop();
 }
@@ -35,11 +35,11 @@ void CCaptureSession::StopWhenServed()
     Serve();
 }
 
-void CCaptureSession::QueueCapture()
+void CCaptureSession::QueueCapture(const std::string& serial)
 {
     if (!m_controller.WorkerExists() || m_controller.Request().Method != CaptureMethod::Key)
         return;
-    ++m_pressesKept;
+    m_pressesKept.push_back(serial);
     Serve();
 }
 
@@ -58,19 +58,26 @@ void CCaptureSession::OnTimer(int id)
 void CCaptureSession::Serve()
 {
     if (!m_controller.WorkerExists()) {
-        m_pressesKept = 0;
+        m_pressesKept.clear();
         return;
     }
     const int shown = m_controller.ReadingsShown();
-    if (m_pressesKept > 0 && !m_controller.CaptureHeld() && shown > m_shownAtLastPress) {
-        --m_pressesKept;
+    // A scan's press waits for the scan before it: two presses in one scan would be one row,
+    // and its serial would tag the other's.
+    const bool scanOver = !m_scan || m_controller.ScansEnded() >= m_pressesTaken;
+    if (!m_pressesKept.empty() && !m_controller.CaptureHeld() && shown > m_shownAtLastPress && scanOver) {
+        const std::string serial = m_pressesKept.front();
+        m_pressesKept.pop_front();
         ++m_pressesTaken;
         m_shownAtLastPress = shown;
-        m_controller.Capture();
+        m_controller.Capture(serial);
     }
-    // A single reading is recorded when its press is taken; a scan, once it is done.
-    const bool served = m_pressesKept == 0 && !m_controller.CaptureHeld()
-        && (!m_scan || m_controller.RowsRecorded() >= m_pressesTaken);
-    if (m_stopWhenServed && !m_stopping && served)
-        (void)Stop(); // a false result is retried through WM_MEAS_END
+    // A single reading is recorded when its press is taken; a scan, once it has ended.
+    const bool served = m_pressesKept.empty() && !m_controller.CaptureHeld()
+        && (!m_scan || m_controller.ScansEnded() >= m_pressesTaken);
+    // The operator said the work is done: the run is complete, not stopped.
+    if (m_stopWhenServed && !m_stopping && served) {
+        m_stopping = true;
+        (void)m_controller.Stop(RunEnd::Completed); // a false result is retried through WM_MEAS_END
+    }
 }

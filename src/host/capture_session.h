@@ -1,5 +1,8 @@
 #pragma once
 
+#include <deque>
+#include <string>
+
 #include "host/meas_controller.h"
 #include "host/run_request.h"
 
@@ -19,17 +22,21 @@ public:
     // Ends the acquisition once the presses kept have been served.
     void StopWhenServed();
 
-    // A press of an operator who sees the reading (the Capture button, the Enter key): taken now.
-    void Capture() { m_controller.Capture(); }
+    // A press of an operator who sees the reading (the Capture button, the Enter key, a scanned
+    // serial number): taken now. The serial (empty: none) tags the row it records.
+    void Capture(const std::string& serial = {}) { m_controller.Capture(serial); }
     // A press made ahead of the display (a line typed on standard input): taken once a reading has
-    // come since the last one taken and the capture before it is over, one at a time.
-    void QueueCapture();
+    // come since the last one taken and the capture before it is over (a scan: once it has ended),
+    // one at a time, each with its own serial.
+    void QueueCapture(const std::string& serial = {});
+    // How many times the part was measured before in the run's lot (0 without a store).
+    [[nodiscard]] int TimesMeasured(const std::string& serial) { return m_controller.TimesMeasured(serial); }
 
     void HandleMessage(const NotifyMessage& message);
     void OnTimer(int id);
 
     bool Running() const { return m_controller.WorkerExists(); }
-    int PressesKept() const { return m_pressesKept; }
+    int PressesKept() const { return static_cast<int>(m_pressesKept.size()); }
     CMeasController& Controller() { return m_controller; }
     const CMeasController& Controller() const { return m_controller; }
 
@@ -39,7 +46,7 @@ private:
 
     MeasSetData& m_data;
     CMeasController m_controller;
-    int m_pressesKept = 0;
+    std::deque<std::string> m_pressesKept; // the serial of each press kept
     int m_pressesTaken = 0;
     bool m_scan = false; // the run scans the MUX channels (as the connection check found them)
     int m_shownAtLastPress = 0;

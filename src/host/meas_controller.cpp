@@ -279,8 +279,9 @@ bool CMeasController::SaveSetup(const MeasSetData& before)
     base.ModelCode = m_config.ModelCode; // the model the connection check found
     std::string problem;
     switch (SaveSetupSnapshot(result, start, base, RunKeys(facts, m_link, m_config, start), m_link, m_prompt,
-        m_request.SetupProgress, problem)) {
+        m_request.SetupProgress, problem, &m_snapshot)) {
     case SnapshotResult::Saved:
+        m_snapshotTaken = true;
         return true;
     case SnapshotResult::ReadFailed:
         m_prompt.ShowMessage(WithProblem(kFailedToLoadSettings, problem));
@@ -314,7 +315,15 @@ StartResult CMeasController::Start(const RunRequest& request)
         return StartResult::Refused;
     }
     m_request = NormalisedRunRequest(request);
-    const StartResult result = StartWorker();
+    m_snapshotTaken = false;
+    m_endAs = RunEnd::Running;
+    m_failCause.clear();
+    m_partSerial.clear();
+    m_scansEnded = 0;
+    // A store that cannot take the run refuses it before anything is sent or recorded.
+    const StartResult result = OpenStore() ? StartWorker() : StartResult::RecorderFailed;
+    if (!m_storeRunOpen)
+        m_store.reset();
     m_request.SetupProgress = nullptr; // shown during Start only
     return result;
 }
@@ -366,7 +375,10 @@ StartResult CMeasController::StartWorker()
             } else {
                 m_measuring = true;
                 m_captureCount = 0;
-                if (!OpenRecorder()) {
+                if (!BeginStoreRun()) {
+                    result = StartResult::RecorderFailed;
+                } else if (!OpenRecorder()) {
+                    m_failCause = ResultPath() + ": it could not be opened";
                     result = StartResult::RecorderFailed;
                 } else {
                     m_events->StartEvent.Set();
@@ -379,7 +391,7 @@ StartResult CMeasController::StartWorker()
     if (result == StartResult::Started) {
         m_display.SetIdle(false, false);
     } else {
-        if (Stop())
+        if (StopRun())
             m_display.SetIdle(true, false);
         if (result == StartResult::Failed)
             m_prompt.ShowMessage(WithProblem(kFailedToStart, m_startProblem));
@@ -398,7 +410,14 @@ void CMeasController::CloseEvents()
     m_events.reset();
 }
 
-bool CMeasController::Stop()
+bool CMeasController::Stop(RunEnd how)
+{
+    if (m_worker != nullptr && m_endAs == RunEnd::Running)
+        m_endAs = how;
+    return StopRun();
+}
+
+bool CMeasController::StopRun()
 {
     SleepMs(kStopSettleMs);
     if (m_worker == nullptr)
@@ -440,10 +459,12 @@ bool CMeasController::Stop()
             if (!hint.empty())
                 text += (text.empty() ? "" : "\n") + hint;
             if (!text.empty())
-                m_prompt.ShowMessage(text);
+                TellFailure(text);
         }
         m_saveFailureTold = false;
+        EndStoreRun(finished);
     }
+    EndStoreRun(true); // a run whose recorder never opened
     m_measuring = false;
     return true;
 }

@@ -11,9 +11,11 @@
 #include "base/user_prompt.h"
 #include "host/host_interfaces.h"
 #include "host/run_request.h"
+#include "host/setup_snapshot.h"
 #include "recording/save_result.h"
 #include "settings/meas_set_data.h"
 #include "settings/setting_data.h"
+#include "store/result_store.h"
 
 class CInstrumentLink;
 class IProgressWindow;
@@ -53,9 +55,15 @@ public:
     // everything is stopped again and the operator told.
     StartResult Start(const RunRequest& request);
     // Ends the acquisition; false while the worker cannot end yet (it is retried by WM_MEAS_END).
-    [[nodiscard]] bool Stop();
-    // The Capture button or the Enter key.
-    void Capture();
+    // The run is kept in the store as ended `how` (the first stop asked for counts): Stopped by
+    // the operator, Completed when the operator says the work is done.
+    [[nodiscard]] bool Stop(RunEnd how = RunEnd::Stopped);
+    // The Capture button or the Enter key; the part's serial number tags the row it records (a
+    // scan's row, once the scan is done).
+    void Capture(const std::string& serial = {});
+    // How many times the part was measured before in the run's lot, as the store says (0 without
+    // a store or a serial; -1 when the store cannot be read).
+    [[nodiscard]] int TimesMeasured(const std::string& serial);
     void HandleMessage(const NotifyMessage& message);
     void OnTimer(int id);
     // (Re)builds the channel list: 42 rows named from the active pin table with the MUX in use.
@@ -82,6 +90,8 @@ public:
     // Readings put on display since Start that a capture press may take: a value in the value box,
     // or a channel's row of a scan.
     int ReadingsShown() const { return m_readingsShown; }
+    // Scans that have ended since Start, recorded or discarded.
+    int ScansEnded() const { return m_scansEnded; }
 
     // Where the rows of the last run are, once it has stopped: the file, or a workbook's journal.
     std::string KeptIn;
@@ -109,6 +119,23 @@ private:
     void RecordCurrent(int number);
     // A row was refused: the acquisition stops and the operator is told why, once.
     void ReportRefusedRow();
+    // The store of the request opened (none asked for: true); false, told, when it cannot be.
+    [[nodiscard]] bool OpenStore();
+    // The run described to the store, with the conditions read at Start; false, told, when the
+    // store refuses it.
+    [[nodiscard]] bool BeginStoreRun();
+    // A row or gap row the recorder has just taken goes into the store too; false when the
+    // store refuses it (the acquisition then stops as for a refused row).
+    [[nodiscard]] bool StoreRecorded(int number);
+    [[nodiscard]] bool StoreGap();
+    void ReportRefusedStoreRow();
+    // The run's end in the store, once the recorder has finished; the store is closed.
+    void EndStoreRun(bool finished);
+    [[nodiscard]] bool StopRun();
+    // The MUX channel of each position a row records (0: the front terminals).
+    [[nodiscard]] std::vector<int32_t> RecordedChannels() const;
+    // Tells the operator of a failure, kept as the run's cause in the store.
+    void TellFailure(const std::string& text);
     void ShowSingleResult(const std::string& reply, bool record, int number);
     void ShowStepResult(const MeasStepResultMsg& message);
     void ShowTotalJudgement(const std::string& reply);
@@ -165,6 +192,16 @@ private:
     StepArrays m_steps;
     RunRequest m_request;
     int m_readingsShown = 0;
+    int m_scansEnded = 0;
+    // The station's store of the run (none: not asked for), whether the run is begun in it, the
+    // conditions read at Start for it, and how the run is to end there.
+    std::unique_ptr<CResultStore> m_store;
+    bool m_storeRunOpen = false;
+    SnapshotTaken m_snapshot;
+    bool m_snapshotTaken = false;
+    std::string m_partSerial; // the serial of the capture press being recorded
+    RunEnd m_endAs = RunEnd::Running;
+    std::string m_failCause;
 };
 
 inline constexpr const char* kFailedToStart = "Failed to start measurement.";

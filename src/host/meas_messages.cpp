@@ -67,6 +67,7 @@ void CMeasController::HandleMessage(const NotifyMessage& message)
                 if (m_worker == nullptr)
                     return;
                 ++m_discarded;
+                ++m_scansEnded; // when a scan was discarded; nothing waits for it otherwise
                 m_display.ReadingDiscarded();
             },
             [](const HostMsg&) {}, // the host's own messages are for the host, not the acquisition
@@ -113,6 +114,7 @@ void CMeasController::OnResult(const MeasResultMsg& message)
 
 void CMeasController::OnScanDone(const MeasScanDoneMsg& message)
 {
+    ++m_scansEnded;
     if (message.Steps >= 1)
         m_display.ScrollToStepRow(message.Steps - 1);
     if (MayRecord())
@@ -126,7 +128,10 @@ void CMeasController::OnScanDone(const MeasScanDoneMsg& message)
 
 void CMeasController::OnEnd()
 {
-    if (Stop())
+    // The worker ends by itself when its count is reached: the run is complete.
+    if (m_worker != nullptr && m_endAs == RunEnd::Running)
+        m_endAs = RunEnd::Completed;
+    if (StopRun())
         m_display.SetIdle(true, false);
 }
 
@@ -180,10 +185,12 @@ void CMeasController::RecordOpenOutage()
     StepTexts names = m_steps.Names;
     if (m_recorder == nullptr || !m_measuring)
         return;
-    if (m_recorder->RecordGap(lostAt, names))
+    if (!m_recorder->RecordGap(lostAt, names))
+        ReportRefusedRow();
+    else if (StoreGap())
         m_display.GapRecorded(gone.count());
     else
-        ReportRefusedRow();
+        ReportRefusedStoreRow();
 }
 
 void CMeasController::OnGap(const MeasGapMsg& message)
@@ -196,11 +203,12 @@ void CMeasController::OnGap(const MeasGapMsg& message)
     if (m_recorder == nullptr || !m_measuring)
         return;
     StepTexts names = m_steps.Names;
-    if (m_recorder->RecordGap(message.LostAt, names)) {
+    if (!m_recorder->RecordGap(message.LostAt, names))
+        ReportRefusedRow();
+    else if (StoreGap())
         m_display.GapRecorded(message.Seconds);
-        return;
-    }
-    ReportRefusedRow();
+    else
+        ReportRefusedStoreRow();
 }
 
 void CMeasController::OnError(const MeasErrorMsg& message)
@@ -208,16 +216,19 @@ void CMeasController::OnError(const MeasErrorMsg& message)
     // Several errors may be queued by one failure; the operator is told once, for the acquisition
     // that was running.
     const bool running = m_worker != nullptr;
-    if (running)
+    if (running) {
         m_endedWithError = true;
-    if (Stop())
+        m_failCause = message.Fault == MeasFault::OtherInstrument
+            ? std::string(kAnotherInstrument)
+            : std::string(kFailedToCapture) + "\n" + MeasFaultText(message.Fault, message.WaitMs);
+    }
+    // The run's end in the store says why it failed.
+    if (StopRun())
         m_display.SetIdle(true, false);
     m_statusText.clear();
     m_display.ShowReconnecting({});
-    if (running && message.Fault == MeasFault::OtherInstrument)
-        m_prompt.ShowMessage(kAnotherInstrument);
-    else if (running)
-        m_prompt.ShowMessage(std::string(kFailedToCapture) + "\n" + MeasFaultText(message.Fault, message.WaitMs));
+    if (running)
+        m_prompt.ShowMessage(m_failCause);
 }
 
 void CMeasController::OnTimer(int id)
@@ -253,10 +264,11 @@ void CMeasController::OnTimer(int id)
     }
 }
 
-void CMeasController::Capture()
+void CMeasController::Capture(const std::string& serial)
 {
     if (m_request.Method != CaptureMethod::Key || m_worker == nullptr || m_events == nullptr)
         return;
+    m_partSerial = serial;
     if (m_data.MuxOn && m_data.MuxScan) {
         m_events->TriggerEvent.Set();
         return;
@@ -299,10 +311,15 @@ void CMeasController::RecordCurrent(int number)
     const int stepCount = std::max<int>(1, static_cast<int>(WorkerChannels().size()));
     if (m_recorder->Record(
             number, m_steps.Values, m_steps.Comps, m_steps.Judges, m_steps.Names, m_totalText, m_temperatureText)) {
+        // In the file now: counted and shown even when the store refuses it.
+        const bool stored = StoreRecorded(number);
+        m_partSerial.clear();
         m_display.RowRecorded(number, m_steps, stepCount, m_totalText, m_temperatureText);
         ++m_rowsRecorded;
         m_display.ShowValueTitle(RowsTitle(m_rowsRecorded));
-        if (m_rowsRecorded == m_request.RecordLimit)
+        if (!stored)
+            ReportRefusedStoreRow();
+        else if (m_rowsRecorded == m_request.RecordLimit)
             m_window.Post(MeasEndMsg {});
         return;
     }
@@ -318,9 +335,9 @@ void CMeasController::ReportRefusedRow()
         // Told at once (worker messages keep coming meanwhile); Stop adds where the rows are, if
         // closing the destination leaves them elsewhere.
         m_saveFailureTold = true;
-        m_prompt.ShowMessage(std::string(kFailedToSaveData) + "\n" + m_recorder->KeptIn() + ": "
+        TellFailure(std::string(kFailedToSaveData) + "\n" + m_recorder->KeptIn() + ": "
             + (error != 0 ? FileErrorText(error) : std::string("the write was refused")));
-        if (Stop())
+        if (StopRun())
             m_display.SetIdle(true, false);
     }
 }

@@ -28,6 +28,14 @@ struct RunRequest {
     // window is used during Start only.
     std::string Program;
     IProgressWindow* SetupProgress = nullptr;
+    // The station's results store every recorded row also goes into (empty: none; StorePathOf
+    // gives the configured one), and what the run says of who measured what. A part's serial
+    // number comes with each capture press instead (CCaptureSession::Capture).
+    std::string StorePath;
+    std::string Operator;
+    std::string Lot;
+    std::string PartNo;
+    std::string Note;
 };
 
 inline constexpr double kMaxIntervalSec = 3600.0;

@@ -75,10 +75,15 @@ bool SetupStampOf(const std::string& tail, double& stamp)
     return true;
 }
 
+int32_t UtcOffsetMinutes(std::time_t moment)
+{
+    return static_cast<int32_t>((SecondsOf(LocalTimeOf(moment)) - SecondsOf(UtcTimeOf(moment))) / 60);
+}
+
 std::string IsoLocalTime(std::time_t moment)
 {
     const std::tm local = LocalTimeOf(moment);
-    const int64_t offset = (SecondsOf(local) - SecondsOf(UtcTimeOf(moment))) / 60;
+    const int64_t offset = UtcOffsetMinutes(moment);
     const int64_t size = offset < 0 ? -offset : offset;
     return FormatC("%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
         local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+', static_cast<int>(size / 60),
@@ -113,7 +118,8 @@ IniKeys RunKeys(const RunFacts& facts, const CInstrumentLink& link, const CSetti
 }
 
 SnapshotResult SaveSetupSnapshot(const std::string& resultPath, std::time_t start, const MeasSetData& base,
-    const IniKeys& run, CInstrumentLink& link, IUserPrompt& prompt, IProgressWindow* progress, std::string& problem)
+    const IniKeys& run, CInstrumentLink& link, IUserPrompt& prompt, IProgressWindow* progress, std::string& problem,
+    SnapshotTaken* taken)
 {
     problem.clear();
     CFileManager file(prompt);
@@ -151,5 +157,7 @@ SnapshotResult SaveSetupSnapshot(const std::string& resultPath, std::time_t star
         RemoveQuietly(settings); // half a record of the run would only mislead
         return SnapshotResult::WriteFailed;
     }
+    if (taken != nullptr)
+        *taken = { settings, file.Data };
     return SnapshotResult::Saved;
 }

@@ -48,6 +48,12 @@ struct RunFacts {
 
 enum class SnapshotResult { Saved, ReadFailed, WriteFailed };
 
+// What a saved snapshot holds, for the run's record in the station's store.
+struct SnapshotTaken {
+    std::string SettingsPath; // the .vxf file written
+    MeasSetData Data; // the conditions read
+};
+
 // Reads the instrument's present conditions with the read-all sequence (what it does not report
 // is taken from `base`, whose ModelCode must be the instrument's), then writes both files. The
 // progress window, when given, shows the read. On failure neither file is left behind and the
@@ -55,6 +61,9 @@ enum class SnapshotResult { Saved, ReadFailed, WriteFailed };
 // known; or kFailedToSaveData with `problem`: the file and the system's reason).
 [[nodiscard]] SnapshotResult SaveSetupSnapshot(const std::string& resultPath, std::time_t start,
     const MeasSetData& base, const IniKeys& run, CInstrumentLink& link, IUserPrompt& prompt, IProgressWindow* progress,
-    std::string& problem);
+    std::string& problem, SnapshotTaken* taken = nullptr);
+
+// The offset of the local time from UTC at a moment, in minutes.
+[[nodiscard]] int32_t UtcOffsetMinutes(std::time_t moment);
 
 inline constexpr const char* kRunSection = "RUN";

@@ -70,7 +70,7 @@ bool CSaveResult::Record(int number, const StepTexts& values, const StepTexts& c
     if (m_givenStampMs >= 0) {
         SetStamp(m_givenStampMs);
         m_givenStampMs = -1;
-    } else if (m_config.SaveDate || m_config.SaveTime) {
+    } else {
         // Seconds and milliseconds from one reading of the clock, so that a stamp never goes back.
         const auto millis
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -43,6 +43,9 @@ public:
     [[nodiscard]] virtual std::string RecoverHint() const { return {}; }
 
     int Columns() const { return m_columns; }
+    // The moment the last row was stamped with (milliseconds since 1970), whether or not the row
+    // shows it: the store keeps each row with the time the file has for it.
+    int64_t StampMs() const { return m_lastStampMs; }
 
 protected:
     [[nodiscard]] virtual bool WriteHeader(const StepTexts& names) = 0;

@@ -1,13 +1,60 @@
 #include "store/result_store.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <sqlite3.h>
+#include <system_error>
 
-#include "store/store_schema.h"
+#include "store/result_store_impl.h"
+#include "store/store_migrate.h"
 
-struct CResultStore::Impl {
-    sqlite3* db = nullptr;
-};
+namespace {
+
+// Long enough for another capture's row, or its checkpoint, to finish: waiting is never an error.
+constexpr int kBusyTimeoutMs = 10000;
+
+// A file shorter than its header says has lost pages at its end (copied or written halfway).
+// Only checked while no write-ahead log is pending, as pages may then live in the log alone.
+bool TruncatedFile(sqlite3* db, const std::string& path, std::string& cause)
+{
+    std::error_code error;
+    const auto walSize = std::filesystem::file_size(path + "-wal", error);
+    if (!error && walSize > 0)
+        return false;
+    const auto fileSize = std::filesystem::file_size(path, error);
+    int64_t pages = 0;
+    int64_t pageSize = 0;
+    if (error || !StoreQueryInt(db, "PRAGMA page_count", pages) || !StoreQueryInt(db, "PRAGMA page_size", pageSize))
+        return false;
+    if (static_cast<int64_t>(fileSize) >= pages * pageSize)
+        return false;
+    cause = "the file is damaged: it holds " + std::to_string(fileSize) + " bytes of the "
+        + std::to_string(pages * pageSize) + " its header gives (" + sqlite3_errstr(SQLITE_CORRUPT) + ")";
+    return true;
+}
+
+bool UseWriteAheadLog(sqlite3* db, std::string& cause)
+{
+    CStoreStatement mode;
+    if (!mode.Prepare(db, "PRAGMA journal_mode=WAL") || mode.Step() != SQLITE_ROW) {
+        cause = StoreErrorText(db);
+        return false;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode.Get(), 0));
+    if (text == nullptr || std::strcmp(text, "wal") != 0) {
+        cause = std::string("the file system does not allow a write-ahead log (journal mode ")
+            + (text != nullptr ? text : "unknown") + ")";
+        return false;
+    }
+    // Durable against a crash of the program at every commit; a power loss may take the last rows.
+    if (!StoreExec(db, "PRAGMA synchronous=NORMAL")) {
+        cause = StoreErrorText(db);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 CResultStore::CResultStore()
     : m_impl(std::make_unique<Impl>())
@@ -21,11 +68,79 @@ CResultStore::~CResultStore()
 
 bool CResultStore::Open(const std::string& path)
 {
+    Close();
     m_path = path;
-    return Fail("not yet");
+    m_problem.clear();
+    if (path.empty())
+        return Fail("no file name given");
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return Fail("it is a folder, not a file");
+    sqlite3*& db = m_impl->db;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const std::string cause = StoreErrorText(db);
+        Close();
+        return Fail(cause);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        Close();
+        return Fail("no permission to write to the file (it opens read-only)");
+    }
+    std::string cause;
+    if (!OpenSchema(cause)) {
+        Close();
+        return Fail(cause);
+    }
+    if (!m_impl->PrepareStatements()) {
+        cause = StoreErrorText(db);
+        Close();
+        return Fail(cause);
+    }
+    return true;
 }
 
-void CResultStore::Close() { }
+bool CResultStore::OpenSchema(std::string& cause)
+{
+    sqlite3* db = m_impl->db;
+    // The first read of the file: a text file or a damaged header fails here. Version and tables
+    // are read in one snapshot, as another program may be creating the schema meanwhile.
+    CStoreStatement first;
+    if (!first.Prepare(
+            db, "SELECT (SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_schema)")
+        || first.Step() != SQLITE_ROW) {
+        cause = StoreErrorText(db);
+        return false;
+    }
+    const int64_t version = sqlite3_column_int64(first.Get(), 0);
+    const int64_t tables = sqlite3_column_int64(first.Get(), 1);
+    first.Finalize();
+    if (TruncatedFile(db, m_path, cause))
+        return false;
+    if (version == 0 && tables != 0) {
+        cause = kOtherDatabaseCause;
+        return false;
+    }
+    if (version > kStoreSchemaVersion) {
+        cause = NewerSchemaCause(version);
+        return false;
+    }
+    if (version > 0 && version < kStoreSchemaVersion
+        && !BackUpStore(db, StoreBackupPath(m_path, static_cast<int>(version)), cause))
+        return false;
+    return UseWriteAheadLog(db, cause) && PrepareStoreSchema(db, cause);
+}
+
+void CResultStore::Close()
+{
+    m_impl->FinalizeStatements();
+    m_impl->judgements.clear();
+    m_impl->runId = 0;
+    // Every statement is finalised above, so the close cannot be refused for one left open.
+    (void)sqlite3_close(m_impl->db);
+    m_impl->db = nullptr;
+}
 
 bool CResultStore::IsOpen() const
 {
@@ -42,34 +157,9 @@ const std::string& CResultStore::Problem() const
     return m_problem;
 }
 
-bool CResultStore::BeginRun(StoreRun&, const std::vector<StoreChannel>&)
-{
-    return Fail("not yet");
-}
-
-bool CResultStore::AppendRow(const StoreRow&)
-{
-    return Fail("not yet");
-}
-
-bool CResultStore::AppendRows(const std::vector<StoreRow>&)
-{
-    return Fail("not yet");
-}
-
-bool CResultStore::EndRun(RunEnd, const std::string&)
-{
-    return Fail("not yet");
-}
-
 int64_t CResultStore::RunId() const
 {
-    return 0;
-}
-
-int CResultStore::TimesMeasured(const std::string&, const std::string&)
-{
-    return -1;
+    return m_impl->runId;
 }
 
 sqlite3* CResultStore::Handle()
@@ -85,15 +175,46 @@ bool CResultStore::Fail(const std::string& cause)
 
 bool CResultStore::FailSql(const char* what)
 {
-    return Fail(what);
-}
-
-bool CResultStore::InsertRow(const StoreRow&)
-{
-    return false;
+    return Fail(std::string(what) + ": " + StoreErrorText(m_impl->db));
 }
 
 std::string DefaultStorePath(const std::string& dataFolder)
 {
     return (std::filesystem::path(dataFolder) / "results.sqlite").generic_string();
+}
+
+std::string StoreErrorText(sqlite3* db)
+{
+    if (db == nullptr)
+        return sqlite3_errstr(SQLITE_NOMEM);
+    std::string text = sqlite3_errmsg(db);
+    const int code = sqlite3_extended_errcode(db);
+    const int systemError = sqlite3_system_errno(db);
+    const int primary = code & 0xff;
+    // The system's error is kept from the last failed call: only a failure of the file names it.
+    if (systemError != 0
+        && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_PERM
+            || primary == SQLITE_READONLY))
+        text += std::string(" (") + std::strerror(systemError) + ")";
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        text += ": the file is damaged or no database";
+    if (code == SQLITE_IOERR_LOCK || code == SQLITE_IOERR_RDLOCK || code == SQLITE_IOERR_SHMLOCK
+        || code == SQLITE_IOERR_SHMMAP || code == SQLITE_IOERR_SHMOPEN || code == SQLITE_IOERR_CHECKRESERVEDLOCK
+        || code == SQLITE_IOERR_UNLOCK)
+        text += ": the file system refuses to lock the file (a network share?)";
+    return text;
+}
+
+bool StoreExec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool StoreQueryInt(sqlite3* db, const char* sql, int64_t& value)
+{
+    CStoreStatement query;
+    if (!query.Prepare(db, sql) || query.Step() != SQLITE_ROW)
+        return false;
+    value = sqlite3_column_int64(query.Get(), 0);
+    return true;
 }

@@ -99,7 +99,9 @@ private:
 
     bool Fail(const std::string& cause);
     bool FailSql(const char* what);
+    bool OpenSchema(std::string& cause);
     bool InsertRow(const StoreRow& row);
+    bool WriteRows(const StoreRow* rows, size_t count);
 };
 
 inline constexpr int kStoreSchemaVersion = 2; // version 1 is the fixture kept in tests/store

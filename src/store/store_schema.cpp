@@ -2,6 +2,8 @@
 
 // Texts are NULL when empty, judgements are ids into judgement: a reading then costs its value
 // text, its number and a few bytes of keys, which keeps it under 64 bytes on disk.
+// A migrated file and a new one have their columns in the same order (columns added by a migration
+// come last here too).
 const char* const kStoreSchemaCurrent = R"sql(
 CREATE TABLE station(
     id INTEGER PRIMARY KEY,
@@ -20,10 +22,10 @@ CREATE TABLE run(
     idn TEXT, model TEXT, instrument_serial TEXT,
     interface TEXT, port TEXT,
     method TEXT, interval_s REAL, count INTEGER, channel TEXT,
-    result_path TEXT, setup_text TEXT,
-    operator TEXT, lot TEXT, part_no TEXT, note TEXT,
+    result_path TEXT, setup_text TEXT, note TEXT,
     ended INTEGER NOT NULL DEFAULT 0,
-    cause TEXT);
+    cause TEXT,
+    operator TEXT, lot TEXT, part_no TEXT);
 CREATE INDEX run_by_start ON run(start_ms);
 CREATE INDEX run_by_lot ON run(lot, start_ms);
 CREATE INDEX run_by_operator ON run(operator, start_ms);

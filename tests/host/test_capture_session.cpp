@@ -11,30 +11,6 @@
 
 namespace {
 
-// The rig's parts driven through a session instead of the bare controller.
-struct SessionRig {
-    explicit SessionRig(SimOptions options)
-        : Rig(std::move(options))
-    {
-        Rig.Host.SetHandlers([this](const NotifyMessage& message) { Session.HandleMessage(message); },
-            [this](int id) { Session.OnTimer(id); });
-    }
-    ~SessionRig()
-    {
-        if (Session.Running()) {
-            (void)Session.Stop(); // teardown
-            (void)Rig.Host.Pump([this] { return !Session.Running(); }, 10000); // teardown
-        }
-    }
-    bool RunUntilIdle()
-    {
-        return Rig.Host.Pump([this] { return !Session.Running(); }, 20000);
-    }
-
-    CHostRig Rig;
-    CCaptureSession Session { Rig.Config, Rig.Data, Rig.Link, Rig.Prompt, Rig.Sink, Rig.Host, Rig.Window };
-};
-
 SimOptions Front()
 {
     SimOptions options;

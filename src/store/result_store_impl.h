@@ -1,0 +1,29 @@
+#pragma once
+
+// What a CResultStore holds while open: the connection, the current run and the statements a
+// capture uses on every row, prepared once when the file opens.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "store/result_store.h"
+#include "store/store_sql.h"
+
+struct CResultStore::Impl {
+    sqlite3* db = nullptr;
+    int64_t runId = 0;
+    // Judgement texts and their ids; emptied when a transaction is rolled back, since an id
+    // made in it is gone with it.
+    std::unordered_map<std::string, int64_t> judgements;
+
+    CStoreStatement begin, commit, rollback;
+    CStoreStatement insertRow, insertReading;
+    CStoreStatement findJudgement, insertJudgement;
+    CStoreStatement findStation, insertStation, insertRun, insertChannel, endRun;
+    CStoreStatement timesMeasured;
+
+    [[nodiscard]] bool PrepareStatements();
+    void FinalizeStatements();
+    // The id of a judgement text, made when new; 0 for an empty text. Inside a transaction.
+    [[nodiscard]] bool JudgementId(const std::string& text, int64_t& id);
+};
