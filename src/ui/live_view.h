@@ -51,10 +51,12 @@ public:
     [[nodiscard]] bool OpenResults(
         const std::string& path, size_t run, ResultShown& shown, const std::function<bool(int64_t)>& progress = {});
     // Shows a run read by `read` (a run of the station's store) as OpenResults shows a file's
-    // run, labelled `label` (never empty), with the limit lines of `conditions` (nullptr: none).
+    // run, labelled `label` (never empty), without limit lines until SetShownConditions.
     using StoredRunReader = std::function<bool(CLiveViewModel&, ResultShown&, const ResultRunObserver&)>;
-    [[nodiscard]] bool OpenStoredRun(const std::string& label, const StoredRunReader& read,
-        const MeasSetData* conditions, ResultShown& shown, const std::function<bool(int64_t)>& progress = {});
+    [[nodiscard]] bool OpenStoredRun(const std::string& label, const StoredRunReader& read, ResultShown& shown,
+        const std::function<bool(int64_t)>& progress = {});
+    // The conditions of the run shown (its limit lines and unit); nullptr: none known.
+    void SetShownConditions(const MeasSetData* conditions);
     [[nodiscard]] bool ShowingResults() const { return !m_resultPath.empty(); }
     // The last recorded row of the run shown from its file (not a gap row), and its run's layout;
     // nullptr when no run is shown or it has no reading.

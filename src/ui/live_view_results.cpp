@@ -44,8 +44,8 @@ bool CLiveView::OpenResults(
     return true;
 }
 
-bool CLiveView::OpenStoredRun(const std::string& label, const StoredRunReader& read, const MeasSetData* conditions,
-    ResultShown& shown, const std::function<bool(int64_t)>& progress)
+bool CLiveView::OpenStoredRun(const std::string& label, const StoredRunReader& read, ResultShown& shown,
+    const std::function<bool(int64_t)>& progress)
 {
     if (!ShowRun([&](CLiveViewModel& model, const ResultRunObserver& observer) { return read(model, shown, observer); },
             shown, progress))
@@ -53,13 +53,22 @@ bool CLiveView::OpenStoredRun(const std::string& label, const StoredRunReader& r
     m_resultPath = label;
     m_resultStored = true;
     m_resultIndex = shown.Run;
-    m_resultSetup = conditions != nullptr ? *conditions : MeasSetData {};
-    m_conditions = conditions != nullptr ? &m_resultSetup : nullptr;
+    m_conditions = nullptr;
     // Its readings are exported from the store, not from a file read again.
     m_saveReadings->setVisible(false);
     m_plotDirty = m_mapDirty = true;
     Refresh();
     return true;
+}
+
+void CLiveView::SetShownConditions(const MeasSetData* conditions)
+{
+    if (!ShowingResults())
+        return;
+    m_resultSetup = conditions != nullptr ? *conditions : MeasSetData {};
+    m_conditions = conditions != nullptr ? &m_resultSetup : nullptr;
+    m_plotDirty = m_mapDirty = true;
+    Refresh();
 }
 
 bool CLiveView::ShowRun(const std::function<bool(CLiveViewModel&, const ResultRunObserver&)>& read, ResultShown& shown,
