@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "store/result_store.h"
+#include "ui/small_dialogs.h"
 #include "uilogic/history_logic.h"
 #include "window_rig.h"
 
@@ -133,6 +134,20 @@ void TestSerialField::theFieldIsThereInKeyModeOnly()
     QVERIFY(serial->isVisibleTo(rig.Window.get()));
     rig.Click(1016);
     QVERIFY(!serial->isVisibleTo(rig.Window.get()));
+    // "Capture Set." edits the same lot: the window shows it and [TRACE] keeps it.
+    rig.Runner.Answer = [](QDialog& dialog) -> int {
+        auto* settings = qobject_cast<CSetDialog*>(&dialog);
+        if (settings == nullptr)
+            return QDialog::Rejected;
+        settings->findChild<QLineEdit*>(ControlName(kSetTraceIds[1]))->setText("L9");
+        settings->accept();
+        return settings->result();
+    };
+    rig.Window->MenuAction(kMenuCaptureSet)->trigger();
+    QCOMPARE(rig.Control<QLineEdit>(kLotEdit)->text(), QStringLiteral("L9"));
+    CSettingData kept(rig.Folder().toStdString());
+    kept.Load();
+    QCOMPARE(kept.Lot, std::string("L9"));
     // A refused operator name stops Start before anything is sent.
     rig.SetEdit(kOperatorEdit, QString(65, QLatin1Char('x')));
     rig.Click(1006);
