@@ -12,6 +12,7 @@
 #include "base/numeric_locale.h"
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
+#include "host/store_feed.h"
 #include "recording/save_result.h"
 #include "settings/setting_data.h"
 #include "store/store_queries.h"
@@ -33,17 +34,22 @@ void AddCsvOption(CLI::App& sub, DbOptions& options)
     sub.add_flag("--csv", options.Csv, "Print the listing as CSV");
 }
 
-std::string StorePathOf(const DbOptions& options)
+std::string StoreFileOf(const DbOptions& options)
 {
     if (!options.Store.empty())
         return options.Store;
-    const CSettingData config;
-    return DefaultStorePath(config.DataFolder);
+    CSettingData config;
+    if (!options.Config.empty())
+        config.IniFile = options.Config;
+    config.Load();
+    // A station whose captures no longer feed the store still asks the file they fed.
+    config.StoreEnabled = 1;
+    return StorePathOf(config);
 }
 
 int OpenStore(const DbOptions& options, CResultStore& store, bool create)
 {
-    const std::string path = StorePathOf(options);
+    const std::string path = StoreFileOf(options);
     std::error_code error;
     if (!create && !std::filesystem::exists(path, error)) {
         std::cerr << FormatC(kNoStore, path.c_str()) << '\n';

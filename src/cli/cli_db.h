@@ -21,8 +21,9 @@ void AddStoreOptions(CLI::App& sub, DbOptions& options);
 // Adds --csv to a db subcommand that lists.
 void AddCsvOption(CLI::App& sub, DbOptions& options);
 
-// The store file the options name: --store, else the station's in the data folder.
-[[nodiscard]] std::string StorePathOf(const DbOptions& options);
+// The store file the options name: --store, else the configuration's [STORE] Path=, else the
+// station's in the data folder.
+[[nodiscard]] std::string StoreFileOf(const DbOptions& options);
 
 // Opens the store to answer questions. A file that does not exist is not created; a damaged one is
 // named with its cause. kExitOk, or the exit status to return (the reason is on stderr).

@@ -10,6 +10,7 @@
 #include "cli/cli_db.h"
 #include "cli/cli_registry.h"
 #include "host/result_view.h"
+#include "host/store_feed.h"
 #include "settings/meas_set_data.h"
 #include "store/store_import.h"
 #include "store/store_queries.h"
@@ -47,13 +48,8 @@ std::map<std::string, std::string> RunKeysOf(const std::string& iniPath)
     return keys;
 }
 
-std::string Limit(int64_t nano)
-{
-    return FormatC("%.10g", static_cast<double>(nano) * 1e-9);
-}
-
-// The conditions of a run from the snapshot beside its file: the .vxf's text, the channels' names
-// and limits, and the [RUN] description (instrument, program, method).
+// The conditions of a run from the snapshot beside its file: the .vxf's text, the channels' names,
+// units and limits as a capture stores them, and the [RUN] description (instrument, program, method).
 void DescribeFromSnapshot(
     const std::string& path, const ResultRun& run, StoreRun& stored, std::vector<StoreChannel>& channels)
 {
@@ -63,28 +59,10 @@ void DescribeFromSnapshot(
     stored.SetupText = ReadText(snapshot);
     MeasSetData data;
     if (LoadSetupSnapshot(snapshot, data)) {
-        const auto channelOf = [](int32_t number, const MeasCondition& condition, const std::string& name) {
-            StoreChannel channel;
-            channel.Channel = number;
-            channel.Name = name;
-            if (condition.CompOn && condition.CompMode == CompareMode::Abs) {
-                channel.Upper = Limit(condition.CompUpper);
-                channel.Lower = Limit(condition.CompLower);
-            } else if (condition.CompOn) {
-                channel.Reference = Limit(condition.CompUpper);
-                channel.Upper = FormatC("%.3f%%", static_cast<double>(condition.CompLower) / 1000.0);
-            }
-            return channel;
-        };
-        if (!run.Layout.MuxOn) {
-            channels.push_back(channelOf(0, data.Front.Cond, kStoreFrontName));
-        } else {
-            for (int i = 0; i < kMuxChannels; ++i) {
-                const auto at = static_cast<size_t>(i);
-                channels.push_back(
-                    channelOf(i + 1, data.Channels(data.MuxMeasMethod)[at], data.Pins(data.MuxMeasMethod)[at].Name));
-            }
-        }
+        std::vector<StoreChannel> pins;
+        for (int i = 0; i < kMuxChannels; ++i)
+            pins.push_back({ i + 1, data.Pins(data.MuxMeasMethod)[static_cast<size_t>(i)].Name, "", "", "", "" });
+        channels = StoreChannelsOf(data, ChannelsOfLayout(run.Layout, pins));
     }
     auto keys = RunKeysOf(snapshot.substr(0, snapshot.size() - 4) + ".ini");
     stored.Idn = keys["Idn"];

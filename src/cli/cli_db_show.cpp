@@ -43,7 +43,9 @@ void Describe(const StoreRun& run, const StoredEnd& end, int64_t rows, std::ostr
     line("Ended:", EndText(end, run.UtcOffsetMin));
     line("Station:", run.Station);
     line("Program:", run.Program + (run.Version.empty() ? "" : " " + run.Version));
-    line("Instrument:", run.Idn.empty() ? run.Model + " " + run.InstrumentSerial : run.Idn);
+    const std::string instrument
+        = run.Model + (run.Model.empty() || run.InstrumentSerial.empty() ? "" : " ") + run.InstrumentSerial;
+    line("Instrument:", run.Idn.empty() ? instrument : run.Idn);
     line("Interface:", run.Interface + (run.Port.empty() ? "" : " " + run.Port));
     std::string method = run.Method;
     if (run.IntervalSec > 0.0)
@@ -106,6 +108,8 @@ int RunShow(const DbOptions& options, const std::string& uuid)
     }
     // The description goes where the summary puts its run line, so stdout stays the table alone.
     Describe(run, end, rows, options.Csv ? std::cerr : std::cout);
+    if (!options.Csv)
+        std::cout << '\n';
     PrintStatistics(model.Statistics(), options.Csv);
     return kExitOk;
 }

@@ -12,7 +12,6 @@
 #include <sqlite3.h>
 
 #include "acquisition/process_data.h"
-#include "acquisition/reply_processing.h" // kNoJudge
 #include "base/file_io.h"
 #include "base/numeric_locale.h"
 #include "host/setup_snapshot.h" // IsoLocalTime
@@ -41,12 +40,6 @@ std::string Trimmed(const std::string& text)
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(' ') + 1 - first);
-}
-
-// A judgement the display shows for nothing judged is stored as none.
-std::string JudgeText(const std::string& judge)
-{
-    return judge == kNoJudge ? std::string() : judge;
 }
 
 // Whether a capture still writes the file: it holds the file (a text file) or the name its
@@ -116,8 +109,8 @@ StoreRow StoreRowOf(const RecordedRow& recorded, const StepArrays& steps, bool c
         reading.Channel = recorded.Channels[position];
         reading.ValueText = steps.Values[position];
         reading.Value = StoredValueOf(reading.ValueText);
-        reading.Comparator = JudgeText(steps.Comps[position]);
-        reading.Judge = channelJudges ? JudgeText(steps.Judges[position]) : std::string();
+        reading.Comparator = steps.Comps[position];
+        reading.Judge = channelJudges ? steps.Judges[position] : std::string();
         row.Readings.push_back(std::move(reading));
     }
     return row;

@@ -1,6 +1,7 @@
 #include "store/result_store.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -12,26 +13,6 @@ namespace {
 
 // Long enough for another capture's row, or its checkpoint, to finish: waiting is never an error.
 constexpr int kBusyTimeoutMs = 10000;
-
-// A file shorter than its header says has lost pages at its end (copied or written halfway).
-// Only checked while no write-ahead log is pending, as pages may then live in the log alone.
-bool TruncatedFile(sqlite3* db, const std::string& path, std::string& cause)
-{
-    std::error_code error;
-    const auto walSize = std::filesystem::file_size(path + "-wal", error);
-    if (!error && walSize > 0)
-        return false;
-    const auto fileSize = std::filesystem::file_size(path, error);
-    int64_t pages = 0;
-    int64_t pageSize = 0;
-    if (error || !StoreQueryInt(db, "PRAGMA page_count", pages) || !StoreQueryInt(db, "PRAGMA page_size", pageSize))
-        return false;
-    if (static_cast<int64_t>(fileSize) >= pages * pageSize)
-        return false;
-    cause = "the file is damaged: it holds " + std::to_string(fileSize) + " bytes of the "
-        + std::to_string(pages * pageSize) + " its header gives (" + sqlite3_errstr(SQLITE_CORRUPT) + ")";
-    return true;
-}
 
 bool UseWriteAheadLog(sqlite3* db, std::string& cause)
 {
@@ -76,48 +57,59 @@ bool CResultStore::Open(const std::string& path)
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
         return Fail("it is a folder, not a file");
-    sqlite3*& db = m_impl->db;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        const std::string cause = StoreErrorText(db);
+    // Two programs that create the same new file at once can meet in a lock that neither waits
+    // for (one still without its write-ahead log): the one refused starts again until the time-out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    std::string cause;
+    bool busy = true;
+    while (busy) {
+        busy = false;
+        cause.clear();
+        if (OpenConnection(cause) && OpenSchema(cause, busy) && m_impl->PrepareStatements())
+            return true;
+        if (cause.empty())
+            cause = StoreErrorText(m_impl->db);
         Close();
-        return Fail(cause);
+        busy = busy && std::chrono::steady_clock::now() < deadline;
+        if (busy)
+            sqlite3_sleep(20);
+    }
+    return Fail(cause);
+}
+
+bool CResultStore::OpenConnection(std::string& cause)
+{
+    sqlite3*& db = m_impl->db;
+    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        cause = StoreErrorText(db);
+        return false;
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (sqlite3_db_readonly(db, "main") == 1) {
-        Close();
-        return Fail("no permission to write to the file (it opens read-only)");
-    }
-    std::string cause;
-    if (!OpenSchema(cause)) {
-        Close();
-        return Fail(cause);
-    }
-    if (!m_impl->PrepareStatements()) {
-        cause = StoreErrorText(db);
-        Close();
-        return Fail(cause);
+        cause = "no permission to write to the file (it opens read-only)";
+        return false;
     }
     return true;
 }
 
-bool CResultStore::OpenSchema(std::string& cause)
+bool CResultStore::OpenSchema(std::string& cause, bool& busy)
 {
     sqlite3* db = m_impl->db;
-    // The first read of the file: a text file or a damaged header fails here. Version and tables
+    // The first read of the file: a text file, a damaged header or a file shorter than its header
+    // says (SQLite compares them under its lock) fails here. Version and tables
     // are read in one snapshot, as another program may be creating the schema meanwhile.
     CStoreStatement first;
     if (!first.Prepare(
             db, "SELECT (SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_schema)")
         || first.Step() != SQLITE_ROW) {
         cause = StoreErrorText(db);
+        busy = StoreBusy(db);
         return false;
     }
     const int64_t version = sqlite3_column_int64(first.Get(), 0);
     const int64_t tables = sqlite3_column_int64(first.Get(), 1);
     first.Finalize();
-    if (TruncatedFile(db, m_path, cause))
-        return false;
     if (version == 0 && tables != 0) {
         cause = kOtherDatabaseCause;
         return false;
@@ -129,7 +121,11 @@ bool CResultStore::OpenSchema(std::string& cause)
     if (version > 0 && version < kStoreSchemaVersion
         && !BackUpStore(db, StoreBackupPath(m_path, static_cast<int>(version)), cause))
         return false;
-    return UseWriteAheadLog(db, cause) && PrepareStoreSchema(db, cause);
+    if (!UseWriteAheadLog(db, cause)) {
+        busy = StoreBusy(db);
+        return false;
+    }
+    return PrepareStoreSchema(db, cause, busy);
 }
 
 void CResultStore::Close()
@@ -203,6 +199,12 @@ std::string StoreErrorText(sqlite3* db)
         || code == SQLITE_IOERR_UNLOCK)
         text += ": the file system refuses to lock the file (a network share?)";
     return text;
+}
+
+bool StoreBusy(sqlite3* db)
+{
+    const int code = sqlite3_errcode(db);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 bool StoreExec(sqlite3* db, const char* sql)

@@ -99,7 +99,8 @@ private:
 
     bool Fail(const std::string& cause);
     bool FailSql(const char* what);
-    bool OpenSchema(std::string& cause);
+    bool OpenConnection(std::string& cause);
+    bool OpenSchema(std::string& cause, bool& busy);
     bool InsertRow(const StoreRow& row);
     bool WriteRows(const StoreRow* rows, size_t count);
 };

@@ -17,7 +17,7 @@ struct CResultStore::Impl {
     std::unordered_map<std::string, int64_t> judgements;
 
     CStoreStatement begin, commit, rollback;
-    CStoreStatement insertRow, insertReading;
+    CStoreStatement insertRow, insertReading, countReading;
     CStoreStatement findJudgement, insertJudgement;
     CStoreStatement findStation, insertStation, insertRun, insertChannel, endRun;
     CStoreStatement timesMeasured;

@@ -52,6 +52,9 @@ bool CResultStore::Impl::PrepareStatements()
             db, "INSERT INTO row(run_id, number, time_ms, serial, retest, total_judge, gap) VALUES(?,?,?,?,?,?,?)")
         && insertReading.Prepare(
             db, "INSERT INTO reading(row_id, channel, value_text, value, comparator, judge) VALUES(?,?,?,?,?,?)")
+        && countReading.Prepare(db,
+            "INSERT INTO reading_count(run_id, channel, judge, comparator, n) VALUES(?,?,?,?,1)"
+            " ON CONFLICT(run_id, channel, judge, comparator) DO UPDATE SET n = n + 1")
         && findJudgement.Prepare(db, "SELECT id FROM judgement WHERE text=?")
         && insertJudgement.Prepare(db, "INSERT INTO judgement(text) VALUES(?)")
         && findStation.Prepare(db, "SELECT id FROM station WHERE name=?")
@@ -70,8 +73,9 @@ bool CResultStore::Impl::PrepareStatements()
 
 void CResultStore::Impl::FinalizeStatements()
 {
-    for (CStoreStatement* statement : { &begin, &commit, &rollback, &insertRow, &insertReading, &findJudgement,
-             &insertJudgement, &findStation, &insertStation, &insertRun, &insertChannel, &endRun, &timesMeasured })
+    for (CStoreStatement* statement :
+        { &begin, &commit, &rollback, &insertRow, &insertReading, &countReading, &findJudgement, &insertJudgement,
+            &findStation, &insertStation, &insertRun, &insertChannel, &endRun, &timesMeasured })
         statement->Finalize();
 }
 
@@ -194,6 +198,13 @@ bool CResultStore::InsertRow(const StoreRow& row)
         v.IdOrNull(5, comparatorId);
         v.IdOrNull(6, judgeId);
         if (!Run(v))
+            return false;
+        CStoreStatement& c = s.countReading;
+        c.Int(1, s.runId);
+        c.Int(2, reading.Channel);
+        c.Int(3, judgeId);
+        c.Int(4, comparatorId);
+        if (!Run(c))
             return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "store/store_import.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -55,17 +56,23 @@ std::string ValueKey(const std::string& text)
 
 } // namespace
 
-int64_t UtcMsOfLocal(double localSeconds, int32_t* utcOffsetMin)
+int64_t UtcMsOfLocal(double localSeconds, int32_t* utcOffsetMin, LocalClockCache* cache)
 {
     const double whole = std::floor(localSeconds);
     const auto clock = static_cast<std::time_t>(whole);
-    std::tm parts {};
-    gmtime_r(&clock, &parts);
-    parts.tm_isdst = -1;
-    const std::time_t utc = std::mktime(&parts);
+    const int64_t halfHour = static_cast<int64_t>(clock) / 1800;
+    LocalClockCache once;
+    LocalClockCache& known = cache != nullptr ? *cache : once;
+    if (halfHour != known.HalfHour) {
+        std::tm parts {};
+        gmtime_r(&clock, &parts);
+        parts.tm_isdst = -1;
+        known.OffsetSeconds = static_cast<int64_t>(clock) - static_cast<int64_t>(std::mktime(&parts));
+        known.HalfHour = halfHour;
+    }
     if (utcOffsetMin != nullptr)
-        *utcOffsetMin = static_cast<int32_t>((clock - utc) / 60);
-    return static_cast<int64_t>(utc) * 1000 + std::llround((localSeconds - whole) * 1000.0);
+        *utcOffsetMin = static_cast<int32_t>(known.OffsetSeconds / 60);
+    return (static_cast<int64_t>(clock) - known.OffsetSeconds) * 1000 + std::llround((localSeconds - whole) * 1000.0);
 }
 
 std::vector<int32_t> ChannelsOfLayout(const ResultLayout& layout, const std::vector<StoreChannel>& known)
@@ -122,6 +129,7 @@ struct CStoreImport::State {
     bool Started = false; // the current run's first row was seen
     bool Skipping = false; // the current run is already in the store
     double Base = 0.0;
+    LocalClockCache Clock;
     int32_t Number = 0;
     std::vector<int32_t> Channels;
     std::vector<StoreRow> Batch;
@@ -130,7 +138,7 @@ struct CStoreImport::State {
 
 bool CStoreImport::Known(const std::string& path, int64_t firstMs, int64_t precisionMs, bool& known)
 {
-    CStoreStatement select(m_store.Handle(),
+    CQueryStatement select(m_store.Handle(),
         "SELECT 1 FROM run r WHERE r.result_path = ?1 AND "
         "(SELECT min(w.time_ms) FROM row w WHERE w.run_id = r.id) / ?3 = ?2 / ?3 LIMIT 1");
     select.Bind(1, path);
@@ -246,7 +254,7 @@ bool CStoreImport::Import(const std::string& path, ImportCounts& counts)
             return true;
         state.Batch.emplace_back();
         ToStoreRow(run, row, state.Channels, row.Gap ? 0 : ++state.Number, state.Batch.back());
-        state.Batch.back().TimeMs = UtcMsOfLocal(LocalSecondsOf(state.Base, run, row));
+        state.Batch.back().TimeMs = UtcMsOfLocal(LocalSecondsOf(state.Base, run, row), nullptr, &state.Clock);
         if (state.Batch.size() >= kBatchRows && !Flush(state)) {
             failed = true;
             return false;
@@ -312,6 +320,7 @@ bool CompareRunWithFile(const std::string& path, int64_t firstMs,
     double base = 0.0;
     int32_t offset = 0;
     std::vector<std::string> values;
+    LocalClockCache clock;
     const auto onRow = [&](size_t index, const ResultRow& row) {
         const ResultRun& run = reader.Runs()[index];
         if (row.Place == 1) {
@@ -322,7 +331,7 @@ bool CompareRunWithFile(const std::string& path, int64_t firstMs,
         }
         if (!inRun)
             return true;
-        const int64_t utcMs = UtcMsOfLocal(LocalSecondsOf(base, run, row));
+        const int64_t utcMs = UtcMsOfLocal(LocalSecondsOf(base, run, row), nullptr, &clock);
         values.clear();
         for (int i = 0; !row.Gap && i < std::max(run.Layout.Steps, 1); ++i)
             values.push_back(row.Steps.Values[static_cast<size_t>(i)]);
@@ -333,7 +342,8 @@ bool CompareRunWithFile(const std::string& path, int64_t firstMs,
         ++difference.FileRows;
         return true;
     };
-    const ResultReadEnd end = reader.Read(path, {}, onRow);
+    const ResultReadEnd end = reader.Read(
+        path, [](size_t, const ResultRun&) { return true; }, onRow);
     if (end == ResultReadEnd::NotResults || !found) {
         difference.Problem = end == ResultReadEnd::NotResults ? reader.Problem() : path + " does not hold the run";
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -63,9 +64,17 @@ private:
     std::string m_problem;
 };
 
+// The local clock's offset from UTC over the last half hour asked: a million rows ask mostly within
+// one, and offsets change on the hour or half hour only.
+struct LocalClockCache {
+    int64_t HalfHour = INT64_MIN;
+    int64_t OffsetSeconds = 0;
+};
+
 // The UTC milliseconds of a time the result reader read on the station's local clock (seconds since
 // 1970 as if the clock were UTC), and the clock's offset from UTC then, in minutes.
-[[nodiscard]] int64_t UtcMsOfLocal(double localSeconds, int32_t* utcOffsetMin = nullptr);
+[[nodiscard]] int64_t UtcMsOfLocal(
+    double localSeconds, int32_t* utcOffsetMin = nullptr, LocalClockCache* cache = nullptr);
 
 // The channel each position of a run's rows measured: 0 on the front terminals; on the MUX the
 // channel whose name the header gives (from `known`, the snapshot's channels, else the number in

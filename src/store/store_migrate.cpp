@@ -102,19 +102,22 @@ bool CreateOrMigrate(sqlite3* db, std::string& cause)
 
 } // namespace
 
-bool PrepareStoreSchema(sqlite3* db, std::string& cause)
+bool PrepareStoreSchema(sqlite3* db, std::string& cause, bool& busy)
 {
     // Tables are rebuilt during a migration: foreign keys cannot be switched inside a transaction.
     if (!StoreExec(db, "PRAGMA foreign_keys=OFF") || !StoreExec(db, "BEGIN IMMEDIATE")) {
         cause = StoreErrorText(db);
+        busy = StoreBusy(db);
         return false;
     }
     if (!CreateOrMigrate(db, cause)) {
+        busy = StoreBusy(db);
         (void)StoreExec(db, "ROLLBACK"); // the failure is already in `cause`
         return false;
     }
     if (!StoreExec(db, "COMMIT") || !StoreExec(db, "PRAGMA foreign_keys=ON")) {
         cause = StoreErrorText(db);
+        busy = StoreBusy(db);
         (void)StoreExec(db, "ROLLBACK"); // nothing left to do when the commit itself failed
         return false;
     }

@@ -14,8 +14,8 @@ std::string StoreBackupPath(const std::string& path, int version);
 // Creates the schema in an empty file or migrates an older one, in one transaction that also sets
 // user_version; refuses a newer version and a file that holds other tables. Another program that
 // opens the same file at once waits for the transaction and then finds the work done. The caller
-// makes the backup first.
-[[nodiscard]] bool PrepareStoreSchema(sqlite3* db, std::string& cause);
+// makes the backup first. `busy` tells a failure of a lock that may be tried again.
+[[nodiscard]] bool PrepareStoreSchema(sqlite3* db, std::string& cause, bool& busy);
 
 // The cause given for a store of a version newer than this program knows.
 std::string NewerSchemaCause(int64_t version);

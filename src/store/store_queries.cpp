@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sqlite3.h>
 
 #include "base/numeric_locale.h"
 
-CStoreStatement::CStoreStatement(sqlite3* db, const std::string& sql)
+CQueryStatement::CQueryStatement(sqlite3* db, const std::string& sql)
 {
     if (db == nullptr || sqlite3_prepare_v2(db, sql.c_str(), -1, &m_statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_statement);
@@ -16,17 +17,17 @@ CStoreStatement::CStoreStatement(sqlite3* db, const std::string& sql)
     }
 }
 
-CStoreStatement::~CStoreStatement()
+CQueryStatement::~CQueryStatement()
 {
     sqlite3_finalize(m_statement);
 }
 
-void CStoreStatement::Bind(int index, int64_t value)
+void CQueryStatement::Bind(int index, int64_t value)
 {
     (void)sqlite3_bind_int64(m_statement, index, value); // a bad index fails the step, which is checked
 }
 
-void CStoreStatement::Bind(int index, double value)
+void CQueryStatement::Bind(int index, double value)
 {
     if (std::isnan(value))
         BindNull(index);
@@ -34,17 +35,17 @@ void CStoreStatement::Bind(int index, double value)
         (void)sqlite3_bind_double(m_statement, index, value);
 }
 
-void CStoreStatement::Bind(int index, const std::string& text)
+void CQueryStatement::Bind(int index, const std::string& text)
 {
     (void)sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-void CStoreStatement::BindNull(int index)
+void CQueryStatement::BindNull(int index)
 {
     (void)sqlite3_bind_null(m_statement, index);
 }
 
-bool CStoreStatement::Step()
+bool CQueryStatement::Step()
 {
     if (m_statement == nullptr)
         return false;
@@ -55,7 +56,7 @@ bool CStoreStatement::Step()
     return false;
 }
 
-bool CStoreStatement::Run()
+bool CQueryStatement::Run()
 {
     const bool row = Step();
     const bool ok = !m_failed;
@@ -63,23 +64,23 @@ bool CStoreStatement::Run()
     return ok || row;
 }
 
-void CStoreStatement::Reset()
+void CQueryStatement::Reset()
 {
     if (m_statement != nullptr)
         (void)sqlite3_reset(m_statement); // reports the last step's error again, already seen
 }
 
-int64_t CStoreStatement::Int(int column) const
+int64_t CQueryStatement::Int(int column) const
 {
     return sqlite3_column_int64(m_statement, column);
 }
 
-double CStoreStatement::Real(int column) const
+double CQueryStatement::Real(int column) const
 {
     return IsNull(column) ? NAN : sqlite3_column_double(m_statement, column);
 }
 
-std::string CStoreStatement::Text(int column) const
+std::string CQueryStatement::Text(int column) const
 {
     const auto* text = sqlite3_column_text(m_statement, column);
     return text == nullptr ? std::string()
@@ -87,7 +88,7 @@ std::string CStoreStatement::Text(int column) const
                                static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
 }
 
-bool CStoreStatement::IsNull(int column) const
+bool CQueryStatement::IsNull(int column) const
 {
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
@@ -99,7 +100,7 @@ const char* const kRunFilterSql = " (?1 = 0 OR r.start_ms >= ?1) AND (?2 = 0 OR 
                                   " AND (?3 = '' OR r.lot = ?3) AND (?4 = '' OR r.operator = ?4)"
                                   " AND (?5 = '' OR r.part_no = ?5)";
 
-void BindFilter(CStoreStatement& statement, const StoreFilter& filter)
+void BindFilter(CQueryStatement& statement, const StoreFilter& filter)
 {
     statement.Bind(1, filter.SinceMs);
     statement.Bind(2, filter.UntilMs);
@@ -157,7 +158,7 @@ bool CStoreQueries::LoadJudgements()
 {
     if (m_judgementsLoaded)
         return true;
-    CStoreStatement select(m_db, "SELECT id, text FROM judgement");
+    CQueryStatement select(m_db, "SELECT id, text FROM judgement");
     while (select.Step()) {
         const auto id = static_cast<size_t>(std::max<int64_t>(select.Int(0), 0));
         if (id >= m_judgements.size())
@@ -168,7 +169,7 @@ bool CStoreQueries::LoadJudgements()
     return m_judgementsLoaded || Fail();
 }
 
-const std::string& CStoreQueries::Judgement(const CStoreStatement& statement, int column) const
+const std::string& CStoreQueries::Judgement(const CQueryStatement& statement, int column) const
 {
     static const std::string kNone;
     if (statement.IsNull(column))
@@ -177,7 +178,7 @@ const std::string& CStoreQueries::Judgement(const CStoreStatement& statement, in
     return id >= 0 && static_cast<size_t>(id) < m_judgements.size() ? m_judgements[static_cast<size_t>(id)] : kNone;
 }
 
-bool CStoreQueries::Tally(CStoreStatement& select, std::vector<YieldLine>& lines)
+bool CStoreQueries::Tally(CQueryStatement& select, std::vector<YieldLine>& lines)
 {
     if (!LoadJudgements())
         return false;
@@ -205,7 +206,7 @@ bool CStoreQueries::Tally(CStoreStatement& select, std::vector<YieldLine>& lines
 bool CStoreQueries::Runs(const StoreFilter& filter, std::vector<StoredRunLine>& runs)
 {
     runs.clear();
-    CStoreStatement select(m_db,
+    CQueryStatement select(m_db,
         std::string("SELECT r.id, r.uuid, r.start_ms, r.utc_offset_min, s.name, r.instrument_serial, r.operator, "
                     "r.lot, r.part_no, (SELECT count(*) FROM row w WHERE w.run_id = r.id) "
                     "FROM run r LEFT JOIN station s ON s.id = r.station_id WHERE")
@@ -228,7 +229,7 @@ bool CStoreQueries::Runs(const StoreFilter& filter, std::vector<StoredRunLine>& 
     }
     if (select.Failed())
         return Fail();
-    CStoreStatement verdicts(m_db,
+    CQueryStatement verdicts(m_db,
         std::string("SELECT w.run_id, g.channel > 0, g.judge, g.comparator, count(*) FROM run r "
                     "JOIN row w ON w.run_id = r.id JOIN reading g ON g.row_id = w.id WHERE")
             + kRunFilterSql + " GROUP BY 1, 2, 3, 4");
@@ -248,7 +249,7 @@ bool CStoreQueries::Runs(const StoreFilter& filter, std::vector<StoredRunLine>& 
 bool CStoreQueries::Channels(int64_t runId, std::vector<StoreChannel>& channels)
 {
     channels.clear();
-    CStoreStatement select(m_db,
+    CQueryStatement select(m_db,
         "SELECT channel, name, unit, upper, lower, reference FROM run_channel WHERE run_id = ?1 ORDER BY channel");
     select.Bind(1, runId);
     while (select.Step()) {
@@ -268,7 +269,7 @@ RunLookup CStoreQueries::FindRun(
     const std::string& prefix, int64_t& id, StoreRun& run, StoredEnd& end, std::vector<StoreChannel>& channels)
 {
     // The UUID's text form sorts by its prefix: a range scan of the unique index, no LIKE escaping.
-    CStoreStatement select(m_db,
+    CQueryStatement select(m_db,
         "SELECT r.id, r.uuid, r.start_ms, r.utc_offset_min, s.name, r.program, r.version, r.idn, r.model, "
         "r.instrument_serial, r.interface, r.port, r.method, r.interval_s, r.count, r.channel, r.result_path, "
         "r.setup_text, r.operator, r.lot, r.part_no, r.note, r.ended, r.end_ms, r.cause FROM run r "
@@ -320,7 +321,7 @@ bool CStoreQueries::ForEachRow(int64_t runId, const std::function<bool(const Sto
     if (!LoadJudgements())
         return false;
     // One pass over the run's rows joined with their readings, in row order: constant memory.
-    CStoreStatement select(m_db,
+    CQueryStatement select(m_db,
         "SELECT w.id, w.number, w.time_ms, w.serial, w.retest, w.total_judge, w.gap, g.channel, g.value_text, "
         "g.value, g.comparator, g.judge FROM row w LEFT JOIN reading g ON g.row_id = w.id "
         "WHERE w.run_id = ?1 ORDER BY w.id, g.channel");
@@ -359,7 +360,7 @@ bool CStoreQueries::ForEachRow(int64_t runId, const std::function<bool(const Sto
 
 bool CStoreQueries::RowSpan(int64_t runId, int64_t& rows, int64_t& firstMs, int64_t& lastMs)
 {
-    CStoreStatement select(
+    CQueryStatement select(
         m_db, "SELECT count(*), ifnull(min(time_ms), 0), ifnull(max(time_ms), 0) FROM row WHERE run_id = ?1");
     select.Bind(1, runId);
     if (!select.Step())
@@ -377,19 +378,23 @@ bool CStoreQueries::Yield(YieldGroup by, const StoreFilter& filter, std::vector<
     if (by == YieldGroup::Channel && Unfiltered(filter)) {
         // The readings alone, along the channel index: no join with rows or runs.
         sql = "SELECT g.channel, g.channel > 0, g.judge, g.comparator, count(*) FROM reading g "
-              "GROUP BY g.channel, g.judge, g.comparator ORDER BY g.channel";
+              "GROUP BY g.channel, g.judge, g.comparator";
     } else {
         sql = "SELECT " + GroupColumn(by)
             + ", g.channel > 0, g.judge, g.comparator, count(*) FROM run r JOIN row w ON w.run_id = r.id "
               "JOIN reading g ON g.row_id = w.id WHERE"
             + kRunFilterSql + " GROUP BY 1, 2, 3, 4 ORDER BY 1";
     }
-    CStoreStatement select(m_db, sql);
+    CQueryStatement select(m_db, sql);
     if (by != YieldGroup::Channel || !Unfiltered(filter))
         BindFilter(select, filter);
     if (!Tally(select, lines))
         return false;
     if (by == YieldGroup::Channel) {
+        // In channel order whatever order the groups came in; the front terminals first.
+        std::sort(lines.begin(), lines.end(), [](const YieldLine& a, const YieldLine& b) {
+            return std::atoi(a.Group.c_str()) < std::atoi(b.Group.c_str());
+        });
         for (YieldLine& line : lines)
             line.Group = line.Group == "0" ? std::string(kStoreFrontName) : line.Group;
     }
@@ -401,7 +406,7 @@ bool CStoreQueries::FindSerial(const std::string& serial, std::vector<SerialHit>
     hits.clear();
     if (!LoadJudgements())
         return false;
-    CStoreStatement rows(m_db,
+    CQueryStatement rows(m_db,
         "SELECT r.id, r.uuid, s.name, r.lot, r.operator, r.utc_offset_min, w.id, w.number, w.time_ms, w.serial, "
         "w.retest, w.total_judge FROM row w JOIN run r ON r.id = w.run_id LEFT JOIN station s ON s.id = r.station_id "
         "WHERE w.serial = ?1 ORDER BY w.time_ms DESC, w.id DESC");
@@ -424,7 +429,7 @@ bool CStoreQueries::FindSerial(const std::string& serial, std::vector<SerialHit>
     }
     if (rows.Failed())
         return Fail();
-    CStoreStatement readings(
+    CQueryStatement readings(
         m_db, "SELECT channel, value_text, value, comparator, judge FROM reading WHERE row_id = ?1 ORDER BY channel");
     for (size_t i = 0; i < hits.size(); ++i) {
         if (!Channels(ids[i].first, hits[i].Channels))
@@ -449,7 +454,7 @@ bool CStoreQueries::FindSerial(const std::string& serial, std::vector<SerialHit>
 bool CStoreQueries::Integrity(std::vector<std::string>& lines)
 {
     lines.clear();
-    CStoreStatement check(m_db, "PRAGMA integrity_check");
+    CQueryStatement check(m_db, "PRAGMA integrity_check");
     while (check.Step())
         lines.push_back(check.Text(0));
     return !check.Failed() || Fail();
@@ -458,7 +463,7 @@ bool CStoreQueries::Integrity(std::vector<std::string>& lines)
 bool CStoreQueries::RunFiles(std::vector<std::pair<int64_t, std::string>>& runs)
 {
     runs.clear();
-    CStoreStatement select(m_db, "SELECT id, result_path FROM run ORDER BY start_ms, id");
+    CQueryStatement select(m_db, "SELECT id, result_path FROM run ORDER BY start_ms, id");
     while (select.Step())
         runs.emplace_back(select.Int(0), select.Text(1));
     return !select.Failed() || Fail();

@@ -17,12 +17,12 @@ struct sqlite3_stmt;
 
 // A prepared statement, finalised with the object. Column and binding indexes as SQLite counts
 // them (columns from 0, parameters from 1).
-class CStoreStatement {
+class CQueryStatement {
 public:
-    CStoreStatement(sqlite3* db, const std::string& sql);
-    ~CStoreStatement();
-    CStoreStatement(const CStoreStatement&) = delete;
-    CStoreStatement& operator=(const CStoreStatement&) = delete;
+    CQueryStatement(sqlite3* db, const std::string& sql);
+    ~CQueryStatement();
+    CQueryStatement(const CQueryStatement&) = delete;
+    CQueryStatement& operator=(const CQueryStatement&) = delete;
 
     [[nodiscard]] bool Ok() const { return m_statement != nullptr; }
     void Bind(int index, int64_t value);
@@ -130,10 +130,10 @@ private:
     [[nodiscard]] bool Channels(int64_t runId, std::vector<StoreChannel>& channels);
     // The judgement texts by id (the file keeps each text once).
     [[nodiscard]] bool LoadJudgements();
-    [[nodiscard]] const std::string& Judgement(const CStoreStatement& statement, int column) const;
+    [[nodiscard]] const std::string& Judgement(const CQueryStatement& statement, int column) const;
     // Runs `sql`, whose rows are (key, channel > 0, judge id, comparator id, count), and adds each
     // count to the key's passed or failed; keys in the order met.
-    [[nodiscard]] bool Tally(CStoreStatement& select, std::vector<YieldLine>& lines);
+    [[nodiscard]] bool Tally(CQueryStatement& select, std::vector<YieldLine>& lines);
 
     sqlite3* m_db;
     std::string m_problem;

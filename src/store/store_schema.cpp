@@ -1,7 +1,13 @@
 #include "store/store_schema.h"
 
 // Texts are NULL when empty, judgements are ids into judgement: a reading then costs its value
-// text, its number and a few bytes of keys, which keeps it under 64 bytes on disk.
+// text, its number and a few bytes of keys, which keeps it under 64 bytes on disk. PASS has id 1,
+// which SQLite stores in no byte at all. Only readings that did not pass are indexed by channel
+// (the question is which parts failed on a channel); counting all of a channel scans the table,
+// which is as fast as scanning a full index and saves a sixth of the file. Yields read
+// reading_count instead: the readings of each run counted by channel, judgement and comparator
+// (0: none) in the same transaction as the row, so that a yield over millions of readings
+// sums a few lines per run instead of sorting every reading.
 // A migrated file and a new one have their columns in the same order (columns added by a migration
 // come last here too).
 const char* const kStoreSchemaCurrent = R"sql(
@@ -11,6 +17,8 @@ CREATE TABLE station(
 CREATE TABLE judgement(
     id INTEGER PRIMARY KEY,
     text TEXT NOT NULL UNIQUE);
+INSERT INTO judgement(id, text) VALUES
+    (1, 'PASS'), (2, 'FAIL'), (3, 'ERR'), (4, 'OFF'), (5, 'IN'), (6, 'HI'), (7, 'LO');
 CREATE TABLE run(
     id INTEGER PRIMARY KEY,
     uuid TEXT NOT NULL UNIQUE,
@@ -54,7 +62,14 @@ CREATE TABLE reading(
     comparator INTEGER REFERENCES judgement(id),
     judge INTEGER REFERENCES judgement(id),
     PRIMARY KEY(row_id, channel)) WITHOUT ROWID;
-CREATE INDEX reading_by_channel ON reading(channel, judge);
+CREATE INDEX reading_failed_by_channel ON reading(channel, judge) WHERE judge > 1;
+CREATE TABLE reading_count(
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    channel INTEGER NOT NULL,
+    judge INTEGER NOT NULL,
+    comparator INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY(run_id, channel, judge, comparator)) WITHOUT ROWID;
 )sql";
 
 // The first version: no part serial, retest, operator, lot or part number; judgements as text.
@@ -109,6 +124,8 @@ const char* const kMigration1To2 = R"sql(
 CREATE TABLE judgement(
     id INTEGER PRIMARY KEY,
     text TEXT NOT NULL UNIQUE);
+INSERT INTO judgement(id, text) VALUES
+    (1, 'PASS'), (2, 'FAIL'), (3, 'ERR'), (4, 'OFF'), (5, 'IN'), (6, 'HI'), (7, 'LO');
 INSERT OR IGNORE INTO judgement(text)
     SELECT total_judge FROM row WHERE total_judge <> ''
     UNION SELECT comparator FROM reading WHERE comparator <> ''
@@ -156,7 +173,17 @@ ALTER TABLE row_new RENAME TO row;
 ALTER TABLE reading_new RENAME TO reading;
 CREATE INDEX row_by_run ON row(run_id, number);
 CREATE INDEX row_by_serial ON row(serial) WHERE serial IS NOT NULL;
-CREATE INDEX reading_by_channel ON reading(channel, judge);
+CREATE INDEX reading_failed_by_channel ON reading(channel, judge) WHERE judge > 1;
+CREATE TABLE reading_count(
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    channel INTEGER NOT NULL,
+    judge INTEGER NOT NULL,
+    comparator INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY(run_id, channel, judge, comparator)) WITHOUT ROWID;
+INSERT INTO reading_count
+    SELECT w.run_id, g.channel, coalesce(g.judge, 0), coalesce(g.comparator, 0), count(*)
+    FROM reading g JOIN row w ON w.id = g.row_id GROUP BY 1, 2, 3, 4;
 )sql";
 
 } // namespace

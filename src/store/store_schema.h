@@ -8,6 +8,20 @@
 // run_channel (each channel's limits and unit); row (one recorded row or gap row);
 // reading (one channel of a row, keyed (row_id, channel), WITHOUT ROWID); judgement (the
 // comparator and judgement texts, stored once, referenced by id so that a reading stays small).
+// Indexes: runs by start, lot, operator and part number; rows by run and by serial; readings that
+// did not pass by channel. reading_count(run_id, channel, judge, comparator, n) counts each run's
+// readings (judge and comparator 0 when empty), kept with every row: yields sum it.
+
+// The judgement texts every store holds under the same ids (the words of the comparator and the
+// channel judgement); other texts get ids from 8 on. The index reading_failed_by_channel holds
+// the readings whose judge is above kJudgementPass: a query uses it with "judge > 1" in its WHERE.
+inline constexpr int kJudgementPass = 1;
+inline constexpr int kJudgementFail = 2;
+inline constexpr int kJudgementError = 3;
+inline constexpr int kJudgementOff = 4;
+inline constexpr int kComparatorIn = 5;
+inline constexpr int kComparatorHigh = 6;
+inline constexpr int kComparatorLow = 7;
 
 // Creates the tables and indexes of the current version in an empty file.
 extern const char* const kStoreSchemaCurrent;

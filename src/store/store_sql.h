@@ -69,6 +69,9 @@ private:
 // there is one, and a word on locking where the file system refuses locks.
 std::string StoreErrorText(sqlite3* db);
 
+// Whether the connection's last failure was a lock held elsewhere (worth trying again).
+bool StoreBusy(sqlite3* db);
+
 // Runs statements that return nothing (a script, a pragma); false when one fails.
 [[nodiscard]] bool StoreExec(sqlite3* db, const char* sql);
 

@@ -138,8 +138,10 @@ def case_full_disk_workbook():
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (6000, 6000))
 
+    # The results store meets the same limit on its own (run_store_case.py): here only the workbook does.
     process = subprocess.run([CLI, "capture", "--simulate=VX6207", "--interval", "0", "--count", "100000", "--no-setup",
-                              "--xlsx", book], capture_output=True, text=True, timeout=120, preexec_fn=small_files)
+                              "--no-store", "--xlsx", book], capture_output=True, text=True, timeout=120,
+                             preexec_fn=small_files)
     err = process.stderr
     printed = process.stdout.count("\n")
     expect(process.returncode == 1 and err.count("Failed to save data.") == 1 and "[ERROR]" not in err

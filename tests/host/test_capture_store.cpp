@@ -108,7 +108,8 @@ std::vector<ResultRow> FileRows(const std::string& path)
 }
 
 // Every file row is the store row at its place: the same values and comparator texts, channel by channel.
-void ExpectSameRows(const std::vector<ResultRow>& file, const std::vector<StoredRow>& store, const std::string& name)
+void ExpectSameRows(const std::vector<ResultRow>& file, const std::vector<StoredRow>& store, const std::string& name,
+    bool workbook = false)
 {
     ASSERT_EQ(file.size(), store.size()) << name;
     for (size_t i = 0; i < file.size(); ++i) {
@@ -118,7 +119,12 @@ void ExpectSameRows(const std::vector<ResultRow>& file, const std::vector<Stored
         EXPECT_EQ(store[i].Number, file[i].Place) << name << " row " << i;
         ASSERT_FALSE(store[i].Values.empty()) << name << " row " << i;
         for (size_t position = 0; position < store[i].Values.size(); ++position) {
-            EXPECT_EQ(store[i].Values[position], file[i].Steps.Values[position]) << name << " row " << i;
+            // A workbook keeps a value as a number; a text file, as the text the store has.
+            if (workbook)
+                EXPECT_DOUBLE_EQ(std::stod(store[i].Values[position]), std::stod(file[i].Steps.Values[position]))
+                    << name << " row " << i;
+            else
+                EXPECT_EQ(store[i].Values[position], file[i].Steps.Values[position]) << name << " row " << i;
             EXPECT_EQ(store[i].Comps[position], file[i].Steps.Comps[position]) << name << " row " << i;
         }
     }
@@ -197,7 +203,7 @@ TEST(CaptureStore, EveryRecordedRowIsInTheStoreAsInTheFile)
         const std::vector<StoredRow> stored = store.Rows();
         const size_t expected = c.Method == CaptureMethod::Key ? c.Serials.size() : static_cast<size_t>(c.Count);
         EXPECT_EQ(file.size(), expected) << c.Name;
-        ExpectSameRows(file, stored, c.Name);
+        ExpectSameRows(file, stored, c.Name, c.Destination == SaveTarget::Excel);
         for (size_t i = 0; i < c.Serials.size() && i < stored.size(); ++i) {
             EXPECT_EQ(stored[i].Serial, c.Serials[i]) << c.Name << " row " << i;
             EXPECT_EQ(stored[i].Retest, c.Retests[i]) << c.Name << " row " << i;
@@ -266,7 +272,7 @@ TEST(CaptureStore, AFullStoreStopsTheCaptureAsAFullDiskDoesAndKeepsTheRows)
     StoreRig rig(Front());
     const std::string disk = rig.Rig.Folder + "/disk";
     std::filesystem::create_directory(disk);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=160k") != 0)
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=400k") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here";
     RunRequest request = rig.Rig.Request;
     request.Method = CaptureMethod::Interval;
@@ -303,6 +309,12 @@ TEST(CaptureStore, TwoCapturesWritingToOneStoreAtOnceBothComplete)
     request.Method = CaptureMethod::Interval;
     request.Count = kRows;
     second.Rig.Request.StorePath = request.StorePath;
+    {
+        // The station's store is there before its captures (two creating one file at once is the
+        // store's own case).
+        CResultStore existing;
+        ASSERT_TRUE(existing.Open(request.StorePath)) << existing.Problem();
+    }
     bool secondStarted = false;
     bool secondEnded = false;
     std::thread other([&] {
@@ -312,14 +324,14 @@ TEST(CaptureStore, TwoCapturesWritingToOneStoreAtOnceBothComplete)
         secondStarted = second.Session.Start(mux) == StartResult::Started;
         secondEnded = secondStarted && second.RunUntilIdle();
     });
-    ASSERT_EQ(first.Session.Start(request), StartResult::Started);
-    EXPECT_TRUE(first.RunUntilIdle());
+    const bool firstStarted = first.Session.Start(request) == StartResult::Started;
+    const bool firstEnded = firstStarted && first.RunUntilIdle();
     other.join();
-    ASSERT_TRUE(secondStarted && secondEnded);
-    for (StoreRig* rig : { &first, &second }) {
+    for (StoreRig* rig : { &first, &second })
         EXPECT_TRUE(rig->Rig.Prompt.Texts.empty()) << rig->Rig.Prompt.Texts.front();
+    ASSERT_TRUE(firstStarted && firstEnded && secondStarted && secondEnded);
+    for (StoreRig* rig : { &first, &second })
         EXPECT_EQ(rig->Session.Controller().RowsRecorded(), kRows);
-    }
     CStoreReader store(request.StorePath);
     EXPECT_EQ(store.RunTexts("ended"), (std::vector<std::string> { "1", "1" }));
     EXPECT_EQ(store.RunTexts("(SELECT COUNT(*) FROM row WHERE run_id = run.id)"),
@@ -366,5 +378,65 @@ TEST(CaptureStore, TheNextStartNamesARunThatNeverEndedUnlessItsCaptureStillWrite
         EXPECT_NE(warning.find("The run " + killed.Uuid + " "), std::string::npos) << warning;
         EXPECT_NE(warning.find(killedFile), std::string::npos) << warning;
         EXPECT_NE(warning.find("holds 1 row(s)"), std::string::npos) << warning;
+    }
+}
+
+TEST(CaptureStore, TheRunIsDescribedAndEndsInTheStoreAsTheCaptureEnded)
+{
+    SimOptions closing = Front();
+    closing.CloseAfterLines = 12;
+    const struct {
+        const char* Name;
+        SimOptions Options;
+        bool OperatorStops;
+        const char* File; // empty: the rig's
+        const char* Ended;
+        const char* Cause; // the start of the cause kept
+    } cases[] = {
+        { "the count reached", Front(), false, "", "1", "" },
+        { "stopped by the operator", Front(), true, "", "2", "" },
+        { "the instrument hung up", closing, false, "", "3", "Failed to capture measurement results.\n" },
+        { "the file on a full disk", Front(), false, "/dev/full", "3", "Failed to save data.\n/dev/full: " },
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.File) == "/dev/full" && !std::filesystem::exists("/dev/full"))
+            continue;
+        StoreRig rig(c.Options);
+        // The conditions' read would meet the hang-up first, and would be kept beside /dev/full.
+        const bool setup = c.Options.CloseAfterLines == 0 && c.File[0] == '\0';
+        rig.Rig.Config.SaveSetup = setup ? 1 : 0;
+        RunRequest request = rig.Rig.Request;
+        request.Method = CaptureMethod::Interval;
+        request.IntervalSec = c.OperatorStops ? 0.1 : 0.0;
+        request.Count = c.OperatorStops ? 100000 : 20;
+        request.Program = "vx6207-test 1.2.3";
+        request.Note = "first article";
+        if (c.File[0] != '\0')
+            request.FilePath = c.File;
+        ASSERT_EQ(rig.Session.Start(request), StartResult::Started) << c.Name;
+        if (c.OperatorStops) {
+            ASSERT_TRUE(rig.Rig.Host.Pump([&] { return rig.Rig.Sink.Recorded.size() >= 2; }, 20000)) << c.Name;
+            (void)rig.Session.Stop(); // a false result is retried through WM_MEAS_END
+        }
+        ASSERT_TRUE(rig.RunUntilIdle()) << c.Name;
+        CStoreReader store(request.StorePath);
+        EXPECT_EQ(store.RunTexts("ended"), std::vector<std::string> { c.Ended }) << c.Name;
+        const std::string cause = store.RunTexts("cause").front();
+        EXPECT_EQ(cause.rfind(c.Cause, 0), 0U) << c.Name << ": " << cause;
+        EXPECT_EQ(cause.empty(), c.Cause[0] == '\0') << c.Name << ": " << cause;
+        EXPECT_EQ(store.RunTexts("end_ms >= start_ms").front(), "1") << c.Name;
+        EXPECT_EQ(store.RunTexts("program || ' ' || version || ' / ' || note"),
+            std::vector<std::string> { "vx6207-test 1.2.3 / first article" })
+            << c.Name;
+        EXPECT_EQ(store.RunTexts("model || ' ' || instrument_serial || ' ' || interface || ' ' || method"),
+            std::vector<std::string> { "VX6207 123456 LAN INTERVAL" })
+            << c.Name;
+        EXPECT_EQ(store.RunTexts("idn LIKE 'ZORVI,VX6207,%' AND port LIKE '127.0.0.1:%'").front(), "1") << c.Name;
+        // The conditions read at Start: the settings file's text and the front terminals' unit.
+        if (!setup)
+            continue;
+        EXPECT_EQ(store.RunTexts("instr(setup_text, 'MODEL,') > 0").front(), "1") << c.Name;
+        EXPECT_EQ(store.RunTexts("(SELECT COUNT(*) FROM run_channel WHERE channel = 0 AND unit <> '')").front(), "1")
+            << c.Name;
     }
 }

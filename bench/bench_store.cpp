@@ -1,0 +1,201 @@
+// The station's results store beside the text file: 6-channel MUX scan rows recorded to the text
+// file alone and to the text file and the store (one transaction per row, as a capture writes
+// them), then a `yield by channel` aggregate over a store of many readings, the bytes a reading
+// takes and the peak memory while the store grows (it should stay flat).
+// Usage: bench_store [READINGS] [ROWS]: READINGS in the aggregated store (default 10,000,000),
+// ROWS recorded in the append comparison (default 20,000). Prints figures; never asserts on time.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "acquisition/step_arrays.h"
+#include "base/numeric_locale.h"
+#include "base/user_prompt.h"
+#include "recording/save_file.h"
+#include "store/result_store.h"
+
+namespace {
+
+constexpr int kChannels = 6;
+
+double PeakMiB()
+{
+    rusage usage {};
+    (void)::getrusage(RUSAGE_SELF, &usage); // cannot fail for RUSAGE_SELF
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Row `number` of a scan: every 50th part fails on one channel.
+void FillScan(long number, StepArrays& steps, StoreRow& row)
+{
+    row.Number = static_cast<int32_t>(number);
+    row.TimeMs = 1765800000000 + number * 20;
+    row.Serial = "SN-" + std::to_string(1000000 + number);
+    row.TotalJudge = number % 50 == 0 ? "FAIL" : "PASS";
+    row.Readings.resize(kChannels);
+    for (int channel = 0; channel < kChannels; ++channel) {
+        const double value = 1.0e-3 * (channel + 1) + static_cast<double>(number % 1000) * 1.0e-9;
+        const bool fails = number % 50 == 0 && channel == number % kChannels;
+        StoreReading& reading = row.Readings[static_cast<size_t>(channel)];
+        reading.Channel = channel + 1;
+        reading.ValueText = FormatC("%+.5E", value);
+        reading.Value = value;
+        reading.Comparator = fails ? "HI" : "IN";
+        reading.Judge = fails ? "FAIL" : "PASS";
+        steps.Values[static_cast<size_t>(channel)] = reading.ValueText;
+        steps.Comps[static_cast<size_t>(channel)] = reading.Comparator;
+        steps.Judges[static_cast<size_t>(channel)] = reading.Judge;
+        steps.Names[static_cast<size_t>(channel)] = "R" + std::to_string(channel + 1);
+    }
+}
+
+// Rows per second recording `rows` scans to a text file, and to the store as well when given.
+double RecordRows(const std::string& folder, const std::string& name, long rows, CResultStore* store)
+{
+    CSettingData config(folder);
+    CRecordingPrompt prompt;
+    CSaveFileMuxScan recorder(config, kChannels, prompt);
+    if (!recorder.Open(folder + "/" + name))
+        return 0.0;
+    StepArrays steps;
+    StoreRow row;
+    const auto start = std::chrono::steady_clock::now();
+    for (long number = 1; number <= rows; ++number) {
+        FillScan(number, steps, row);
+        if (!recorder.Record(
+                static_cast<int>(number), steps.Values, steps.Comps, steps.Judges, steps.Names, row.TotalJudge, ""))
+            return 0.0;
+        if (store != nullptr && !store->AppendRow(row)) {
+            std::fprintf(stderr, "%s\n", store->Problem().c_str());
+            return 0.0;
+        }
+    }
+    if (!recorder.Finish())
+        return 0.0;
+    return static_cast<double>(rows) / SecondsSince(start);
+}
+
+// Fills a store with `readings` readings in batches (as an import does), printing the peak memory.
+bool BuildStore(CResultStore& store, long readings)
+{
+    StoreRun run;
+    run.Station = "BENCH";
+    run.Channel = "SCAN";
+    if (!store.BeginRun(run, {}))
+        return false;
+    const long rows = readings / kChannels;
+    std::vector<StoreRow> batch(10000);
+    StepArrays steps;
+    for (long first = 1; first <= rows; first += static_cast<long>(batch.size())) {
+        batch.resize(static_cast<size_t>(std::min<long>(static_cast<long>(batch.size()), rows - first + 1)));
+        for (size_t i = 0; i < batch.size(); ++i)
+            FillScan(first + static_cast<long>(i), steps, batch[i]);
+        if (!store.AppendRows(batch)) {
+            std::fprintf(stderr, "%s\n", store.Problem().c_str());
+            return false;
+        }
+        if ((first - 1) % 200000 == 0)
+            std::printf("readings %ld peak_mib %.1f\n", (first - 1) * kChannels, PeakMiB());
+    }
+    return store.EndRun(RunEnd::Completed, {});
+}
+
+// Passed and failed readings per channel, as `db yield --by channel` asks it; the seconds it took.
+double YieldByChannel(sqlite3* db)
+{
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_stmt* query = nullptr;
+    // The counts kept with the rows answer the grouping; the texts come from the small lookup.
+    const char* grouped = "SELECT channel, judge, sum(n) FROM reading_count GROUP BY channel, judge";
+    if (sqlite3_prepare_v2(db, grouped, -1, &query, nullptr) != SQLITE_OK)
+        return -1.0;
+    std::map<int64_t, std::pair<int64_t, int64_t>> counts; // channel: passed, failed
+    std::map<int64_t, std::string> texts;
+    sqlite3_stmt* judgement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT id, text FROM judgement", -1, &judgement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(judgement) == SQLITE_ROW)
+            texts[sqlite3_column_int64(judgement, 0)]
+                = reinterpret_cast<const char*>(sqlite3_column_text(judgement, 1));
+    }
+    sqlite3_finalize(judgement);
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        const std::string& text = texts[sqlite3_column_int64(query, 1)];
+        auto& [passed, failed] = counts[sqlite3_column_int64(query, 0)];
+        (text == "PASS" ? passed : failed) += text == "PASS" || text == "FAIL" ? sqlite3_column_int64(query, 2) : 0;
+    }
+    sqlite3_finalize(query);
+    const double seconds = SecondsSince(start);
+    for (const auto& [channel, passedFailed] : counts)
+        std::printf("channel %lld passed %lld failed %lld\n", static_cast<long long>(channel),
+            static_cast<long long>(passedFailed.first), static_cast<long long>(passedFailed.second));
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long readings = argc > 1 ? std::atol(argv[1]) : 10000000;
+    const long rows = argc > 2 ? std::atol(argv[2]) : 20000;
+    char pattern[] = "/tmp/vx-bench-store-XXXXXX";
+    const char* folder = ::mkdtemp(pattern);
+    if (folder == nullptr)
+        return 1;
+    const std::string root = folder;
+    CResultStore store;
+    if (!store.Open(root + "/append.sqlite")) {
+        std::fprintf(stderr, "%s\n", store.Problem().c_str());
+        return 1;
+    }
+    StoreRun run;
+    run.Station = "BENCH";
+    if (!store.BeginRun(run, {}))
+        return 1;
+    const double fileOnly = RecordRows(root, "file-only.csv", rows, nullptr);
+    const double withStore = RecordRows(root, "with-store.csv", rows, &store);
+    (void)store.EndRun(RunEnd::Completed, {}); // only the figures matter here
+    store.Close();
+    std::printf("append rows_per_s file %.0f file+store %.0f store_us_per_row %.1f\n", fileOnly, withStore,
+        1.0e6 / withStore - 1.0e6 / fileOnly);
+
+    const auto buildStart = std::chrono::steady_clock::now();
+    if (!store.Open(root + "/aggregate.sqlite") || !BuildStore(store, readings)) {
+        std::fprintf(stderr, "%s\n", store.Problem().c_str());
+        return 1;
+    }
+    const double buildSeconds = SecondsSince(buildStart);
+    store.Close();
+    // A new connection, as the CLI opens the store for one question.
+    if (!store.Open(root + "/aggregate.sqlite"))
+        return 1;
+    const double yieldSeconds = YieldByChannel(store.Handle());
+    sqlite3_stmt* size = nullptr;
+    double bytes = 0.0;
+    if (sqlite3_prepare_v2(store.Handle(), "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size", -1,
+            &size, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(size) == SQLITE_ROW)
+        bytes = sqlite3_column_double(size, 0);
+    sqlite3_finalize(size);
+    store.Close();
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+    std::printf("stored readings %ld in %.1f s (%.0f readings/s)\n", readings, buildSeconds,
+        static_cast<double>(readings) / buildSeconds);
+    std::printf("ratio_append %.3f yield_by_channel_s %.3f bytes_per_reading %.1f peak_mib %.1f\n",
+        withStore / fileOnly, yieldSeconds, bytes / static_cast<double>(readings), PeakMiB());
+    return 0;
+}
