@@ -20,7 +20,7 @@ constexpr const char* kRowFailed = "(CASE WHEN r.total_judge IS NOT NULL THEN r.
                                    "(d.comparator IN (SELECT id FROM bad) OR d.judge IN (SELECT id FROM bad))) END)";
 
 // An empty filter text binds NULL: that filter is off.
-void BindOptional(CStoreStatement& statement, int at, const std::string& text)
+void BindOptional(CQueryStatement& statement, int at, const std::string& text)
 {
     if (text.empty())
         statement.BindNull(at);
@@ -178,7 +178,7 @@ bool CHistoryQueries::ListRuns(const HistoryFilter& filter, std::vector<HistoryR
           "AND (?3 IS NULL OR u.lot = ?3) AND (?4 IS NULL OR u.operator = ?4) AND (?5 IS NULL OR u.part_no = ?5)) "
           "SELECT * FROM runs WHERE ?6 = 0 OR (?6 = 1 AND rows > 0 AND failed = 0) OR (?6 = 2 AND failed > 0) "
           "OR (?6 = 3 AND ended <> 1) ORDER BY start_ms DESC, id DESC";
-    CStoreStatement query(m_store.Handle(), sql);
+    CQueryStatement query(m_store.Handle(), sql);
     if (!query.Ok())
         return Fail("the runs cannot be listed");
     if (!filter.Since.empty())
@@ -226,7 +226,7 @@ bool CHistoryQueries::FindSerial(const std::string& serial, std::vector<HistoryM
         + " FROM row r JOIN run u ON u.id = r.run_id JOIN station s ON s.id = u.station_id "
           "LEFT JOIN judgement t ON t.id = r.total_judge "
           "WHERE r.serial = ?1 AND r.gap = 0 ORDER BY r.time_ms DESC, r.id DESC";
-    CStoreStatement query(m_store.Handle(), sql);
+    CQueryStatement query(m_store.Handle(), sql);
     if (!query.Ok())
         return Fail("the serial number cannot be looked up");
     query.Bind(1, serial);

@@ -22,7 +22,7 @@ struct StoredLayout {
 bool ReadLayout(sqlite3* db, int64_t runId, ResultRun& run, StoredLayout& layout)
 {
     layout.PositionOf.fill(-1);
-    CStoreStatement channels(db,
+    CQueryStatement channels(db,
         "SELECT DISTINCT d.channel, c.name FROM row r JOIN reading d ON d.row_id = r.id "
         "LEFT JOIN run_channel c ON c.run_id = r.run_id AND c.channel = d.channel WHERE r.run_id = ?1 "
         "ORDER BY d.channel");
@@ -76,7 +76,7 @@ bool CHistoryQueries::ReadRun(
     model.Clear();
     setup.clear();
     sqlite3* db = m_store.Handle();
-    CStoreStatement head(db, "SELECT channel, setup_text, start_ms, utc_offset_min FROM run WHERE id = ?1");
+    CQueryStatement head(db, "SELECT channel, setup_text, start_ms, utc_offset_min FROM run WHERE id = ?1");
     if (!head.Ok())
         return Fail("the run cannot be read");
     head.Bind(1, runId);
