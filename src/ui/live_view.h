@@ -50,6 +50,13 @@ public:
     // read every few thousand rows; false stops the reading and shows what was read.
     [[nodiscard]] bool OpenResults(
         const std::string& path, size_t run, ResultShown& shown, const std::function<bool(int64_t)>& progress = {});
+    // Shows a run read by `read` (a run of the station's store) as OpenResults shows a file's
+    // run, labelled `label` (never empty), without limit lines until SetShownConditions.
+    using StoredRunReader = std::function<bool(CLiveViewModel&, ResultShown&, const ResultRunObserver&)>;
+    [[nodiscard]] bool OpenStoredRun(const std::string& label, const StoredRunReader& read, ResultShown& shown,
+        const std::function<bool(int64_t)>& progress = {});
+    // The conditions of the run shown (its limit lines and unit); nullptr: none known.
+    void SetShownConditions(const MeasSetData* conditions);
     [[nodiscard]] bool ShowingResults() const { return !m_resultPath.empty(); }
     // The last recorded row of the run shown from its file (not a gap row), and its run's layout;
     // nullptr when no run is shown or it has no reading.
@@ -99,6 +106,9 @@ private:
     // The map's last value and judgement of each channel of a row.
     void TakeTiles(const StepArrays& steps, int positions, const std::function<int(int)>& channelAt);
     void LeaveResults();
+    // The run `read` gives in place of the live run; the view as it was when it gives nothing.
+    [[nodiscard]] bool ShowRun(const std::function<bool(CLiveViewModel&, const ResultRunObserver&)>& read,
+        ResultShown& shown, const std::function<bool(int64_t)>& progress);
     [[nodiscard]] std::string UnitOfSelected() const;
 
     IDialogRunner& m_dialogs;
@@ -121,6 +131,7 @@ private:
     // The result file shown instead of the live run (empty: the live run), and what the live run
     // had when it was put aside.
     std::string m_resultPath;
+    bool m_resultStored = false; // the run shown is the store's (m_resultPath names the store)
     ResultRun m_resultRun;
     size_t m_resultIndex = 0;
     MeasSetData m_resultSetup {};

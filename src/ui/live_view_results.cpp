@@ -28,6 +28,52 @@ int TileOfName(const std::string& name, int position)
 bool CLiveView::OpenResults(
     const std::string& path, size_t run, ResultShown& shown, const std::function<bool(int64_t)>& progress)
 {
+    const auto read = [&](CLiveViewModel& model, const ResultRunObserver& observer) {
+        return ReadResultRun(path, run, model, shown, observer);
+    };
+    if (!ShowRun(read, shown, progress))
+        return false;
+    m_resultPath = path;
+    m_resultStored = false;
+    m_resultIndex = shown.Run;
+    const std::string setup = SetupSnapshotOf(path, m_resultRun);
+    m_conditions = !setup.empty() && LoadSetupSnapshot(setup, m_resultSetup) ? &m_resultSetup : nullptr;
+    m_saveReadings->setVisible(true);
+    m_plotDirty = m_mapDirty = true;
+    Refresh();
+    return true;
+}
+
+bool CLiveView::OpenStoredRun(const std::string& label, const StoredRunReader& read, ResultShown& shown,
+    const std::function<bool(int64_t)>& progress)
+{
+    if (!ShowRun([&](CLiveViewModel& model, const ResultRunObserver& observer) { return read(model, shown, observer); },
+            shown, progress))
+        return false;
+    m_resultPath = label;
+    m_resultStored = true;
+    m_resultIndex = shown.Run;
+    m_conditions = nullptr;
+    // Its readings are exported from the store, not from a file read again.
+    m_saveReadings->setVisible(false);
+    m_plotDirty = m_mapDirty = true;
+    Refresh();
+    return true;
+}
+
+void CLiveView::SetShownConditions(const MeasSetData* conditions)
+{
+    if (!ShowingResults())
+        return;
+    m_resultSetup = conditions != nullptr ? *conditions : MeasSetData {};
+    m_conditions = conditions != nullptr ? &m_resultSetup : nullptr;
+    m_plotDirty = m_mapDirty = true;
+    Refresh();
+}
+
+bool CLiveView::ShowRun(const std::function<bool(CLiveViewModel&, const ResultRunObserver&)>& read, ResultShown& shown,
+    const std::function<bool(int64_t)>& progress)
+{
     // A file that shows nothing leaves the view as it was.
     const auto lastValues = m_lastValues;
     const auto lastStates = m_lastStates;
@@ -73,7 +119,7 @@ bool CLiveView::OpenResults(
                 [&](int position) { return channels[static_cast<size_t>(position)]; });
     };
     observer.Progress = progress;
-    if (!ReadResultRun(path, run, model, shown, observer)) {
+    if (!read(model, observer)) {
         m_lastValues = lastValues;
         m_lastStates = lastStates;
         m_names = names;
@@ -86,15 +132,11 @@ bool CLiveView::OpenResults(
         m_liveNames = names;
     }
     m_model = std::move(model);
-    m_resultPath = path;
-    m_resultIndex = shown.Run;
     m_resultRun = shown.Runs[shown.Run];
     m_resultLastRow = std::move(lastRow);
     m_resultHasRow = hasRow;
     m_resultReadings = readings;
     m_resultChannels = channels;
-    const std::string setup = SetupSnapshotOf(path, m_resultRun);
-    m_conditions = !setup.empty() && LoadSetupSnapshot(setup, m_resultSetup) ? &m_resultSetup : nullptr;
     m_clock.invalidate();
     m_startedAt = m_resultRun.StartStamp >= 0 ? QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)
                                                     .addMSecs(static_cast<qint64>(m_resultRun.StartStamp * 1000.0))
@@ -102,9 +144,6 @@ bool CLiveView::OpenResults(
     m_map->setVisible(m_muxOn);
     m_selected = m_muxOn ? channels[0] : 0;
     m_map->SetSelected(m_selected);
-    m_saveReadings->setVisible(true);
-    m_plotDirty = m_mapDirty = true;
-    Refresh();
     return true;
 }
 
@@ -126,7 +165,7 @@ void CLiveView::LeaveResults()
 
 bool CLiveView::SaveReadings(const QString& path, std::string& problem)
 {
-    if (!ShowingResults()) {
+    if (!ShowingResults() || m_resultStored) {
         problem = "No result file is shown.";
         return false;
     }

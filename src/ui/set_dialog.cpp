@@ -17,6 +17,7 @@
 #include "ui/small_dialogs.h"
 #include "ui/ui_common.h"
 #include "uilogic/comm_test_logic.h"
+#include "uilogic/serial_entry.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ CSetDialog::CSetDialog(const CSettingData& values, CInstrumentLink& link, IUserP
     layout->addWidget(AddCheck(kNewFilePerRunId, "New file at each Start", values.NewFilePerRun));
     layout->addWidget(AddCheck(kSaveSetupId, "Save the measurement conditions with the results", values.SaveSetup));
     layout->addWidget(BuildReconnect());
+    layout->addWidget(BuildTrace());
     BuildHiddenPortLists();
     layout->addWidget(AddOkCancel(this, true));
     SetChildFonts(this, UiFont(8.0));
@@ -131,6 +133,24 @@ QWidget* CSetDialog::BuildReconnect()
     return row;
 }
 
+QWidget* CSetDialog::BuildTrace()
+{
+    // Who measures what, as the main window shows it: written into each run of the store.
+    auto* fields = new QWidget(this);
+    auto* grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const std::array<std::pair<const char*, const std::string*>, kSetTraceIds.size()> rows
+        = { { { "Operator", &m_values.Operator }, { "Lot", &m_values.Lot }, { "Part No.", &m_values.PartNo } } };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = static_cast<int>(i);
+        grid->addWidget(new QLabel(UiText(rows[i].first), fields), row, 0);
+        m_trace[i] = new QLineEdit(QString::fromStdString(*rows[i].second), fields);
+        m_trace[i]->setObjectName(ControlName(kSetTraceIds[i]));
+        grid->addWidget(m_trace[i], row, 1);
+    }
+    return fields;
+}
+
 void CSetDialog::BuildHiddenPortLists()
 {
     // The port and baud-rate lists and their "Update" button exist but are not shown.
@@ -186,6 +206,13 @@ void CSetDialog::accept()
         m_reconnect->setFocus();
         return;
     }
+    for (QLineEdit* edit : m_trace) {
+        if (CheckTraceText(edit->text().toStdString(), message))
+            continue;
+        m_prompt.ShowMessage(message);
+        edit->setFocus();
+        return;
+    }
     const int port = m_ports->currentIndex();
     std::string chosenPort;
     if (m_ports->count() > 0 && port >= 0 && static_cast<size_t>(port) < m_link.PortTable.PortNames.size()) {
@@ -209,5 +236,8 @@ void CSetDialog::accept()
     m_values.FilterTime = filterTime;
     m_values.Decimal = m_decimal->currentIndex();
     m_values.Separator = m_separator->currentIndex();
+    m_values.Operator = m_trace[0]->text().toStdString();
+    m_values.Lot = m_trace[1]->text().toStdString();
+    m_values.PartNo = m_trace[2]->text().toStdString();
     QDialog::accept();
 }

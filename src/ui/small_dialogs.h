@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 
 #include "host/startup_settings.h"
 #include "settings/setting_data.h"
@@ -77,6 +78,9 @@ private:
     QComboBox* m_list;
 };
 
+// The ids of the "Capture Settings" fields "Operator", "Lot" and "Part No." (beyond the dialog's own).
+inline constexpr std::array<int, 3> kSetTraceIds = { 1054, 1055, 1056 };
+
 // "Capture Settings": what a record holds, the text-file format and the external-trigger filter.
 // OK checks the filter time first and changes nothing (not even the link's port) when it is refused.
 class CSetDialog final : public QDialog {
@@ -94,6 +98,7 @@ private:
     QWidget* BuildFormat();
     QWidget* BuildFilter();
     QWidget* BuildReconnect();
+    QWidget* BuildTrace();
     void BuildHiddenPortLists();
     void FillPortLists();
     QCheckBox* AddCheck(int id, const char* caption, int32_t value);
@@ -107,4 +112,5 @@ private:
     QComboBox* m_separator = nullptr;
     QLineEdit* m_filterTime = nullptr;
     QLineEdit* m_reconnect = nullptr;
+    std::array<QLineEdit*, kSetTraceIds.size()> m_trace {};
 };

@@ -19,6 +19,7 @@
 #include "host/comm_settings.h"
 #include "host/model_change.h"
 #include "host/startup_settings.h"
+#include "host/store_feed.h"
 #include "link/instrument_link.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
@@ -53,6 +54,8 @@ CVxSampleDlg::CVxSampleDlg(CSettingData config, MeasSetData& data, CInstrumentLi
     m_notify->SetHandler([this](const NotifyMessage& message) { m_session->HandleMessage(message); });
     m_timers->SetHandler([this](int id) { m_session->OnTimer(id); });
     BuildControls();
+    m_serialLogic.SetTimesMeasured(
+        [this](const std::string& lot, const std::string& serial) { return TimesMeasured(lot, serial); });
     m_statusClock.start();
     m_statusTick = new QTimer(this);
     m_statusTick->setInterval(kStatusTickMs);
@@ -66,7 +69,12 @@ CVxSampleDlg::CVxSampleDlg(CSettingData config, MeasSetData& data, CInstrumentLi
     for (QButtonGroup* group : { m_methods, m_targets })
         connect(
             // A bad field is told and kept.
-            group, &QButtonGroup::idClicked, this, [this] { (void)ReadControls(); }, direct);
+            group, &QButtonGroup::idClicked, this,
+            [this] {
+                (void)ReadControls();
+                ShowSerialField(); // the method chosen may be key mode, or no longer
+            },
+            direct);
 }
 
 CVxSampleDlg::~CVxSampleDlg()
@@ -232,6 +240,8 @@ bool CVxSampleDlg::ReadControls()
     int32_t count = c.Count;
     int32_t channel = c.ChannelNo;
     QLineEdit* failed = nullptr;
+    if (!ReadTraceFields())
+        return false;
     if (!ExchangeDecimal(m_interval->text().toStdString(), interval, message))
         failed = m_interval;
     else if (!ExchangeInt(m_count->text().toStdString(), count, message))
@@ -251,6 +261,10 @@ bool CVxSampleDlg::ReadControls()
     c.FilePath = m_fieldShowsWorkbook ? TextPathFromField(field, c.FilePath) : field;
     c.Method = static_cast<CaptureMethod>(std::max(m_methods->checkedId(), 0));
     c.Destination = m_targets->checkedId() == 1 ? SaveTarget::Excel : SaveTarget::File;
+    c.StorePath = StorePathOf(m_config);
+    c.Operator = m_config.Operator;
+    c.Lot = m_config.Lot;
+    c.PartNo = m_config.PartNo;
     ShowResultPath();
     return true;
 }
@@ -278,6 +292,7 @@ void CVxSampleDlg::ShowMembers()
     if (QAbstractButton* target = m_targets->button(static_cast<int>(c.Destination)))
         target->setChecked(true);
     ShowResultPath();
+    ShowTraceFields();
 }
 
 void CVxSampleDlg::OnStart()
@@ -295,6 +310,7 @@ void CVxSampleDlg::OnStart()
             ShowResultPath();
         }
     }
+    m_serialLogic.NewRun();
     ReturnToLiveRun();
     m_liveView->Reset(m_data); // rows of this run arrive queued, after this
     m_statistics->Show(m_liveView->Model().Statistics(), m_liveView->Unit());
@@ -341,7 +357,7 @@ void CVxSampleDlg::OnCapture()
 {
     if (m_request.Method != CaptureMethod::Key || !m_session->Running())
         return;
-    m_session->Capture();
+    CaptureWithSerial();
 }
 
 void CVxSampleDlg::OnBrowse()
@@ -367,16 +383,6 @@ void CVxSampleDlg::OnModelSet()
     static_cast<QLabel*>(Control(1036))->setText(UiText("Serial No.:"));
     m_session->Controller().BuildStepList();
     KeepSettings(true); // another model brings its own conditions
-}
-
-void CVxSampleDlg::OnCaptureSet()
-{
-    CSetDialog dialog(m_config, m_link, m_prompt, this);
-    if (m_dialogs.Run(dialog) != QDialog::Accepted)
-        return;
-    m_config = dialog.Values();
-    TakeLinkPort();
-    KeepSettings(false);
 }
 
 void CVxSampleDlg::OnAbout()

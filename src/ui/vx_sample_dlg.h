@@ -11,14 +11,17 @@
 
 #include "host/capture_session.h"
 #include "host/host_interfaces.h"
+#include "host/result_view.h"
 #include "settings/meas_set_data.h"
 #include "settings/setting_data.h"
 #include "ui/qt_host_adapters.h"
 #include "ui/ui_common.h"
 #include "uilogic/main_window_state.h"
 #include "uilogic/run_status.h"
+#include "uilogic/serial_entry.h"
 
 class CInstrumentLink;
+class CResultStore;
 class CListCtrlEx;
 class CMainStatusBar;
 class CMenuBarKeys;
@@ -34,6 +37,18 @@ class QLineEdit;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
+
+// Who measures which part: the main window's fields beside the capture's controls.
+enum TraceControl : int {
+    kOperatorLabel = 1180,
+    kOperatorEdit = 1181,
+    kLotLabel = 1182,
+    kLotEdit = 1183,
+    kPartNoLabel = 1184,
+    kPartNoEdit = 1185,
+    kSerialLabel = 1186,
+    kSerialEdit = 1187, // "Serial No. of the part", shown in key mode
+};
 
 inline constexpr int kReadingProgressDelayMs = 400; // a file read faster shows no progress window
 
@@ -73,6 +88,13 @@ public:
     // Start returns to the live run.
     bool OpenResults(const std::string& path, bool chooseRun);
     QAction* OpenResultsAction() const { return m_openResultsAction; }
+    // View ▸ "History...": the station's runs from its results store; a run chosen there is shown
+    // as a result file's run is. ShowStoredRun shows one by its id in the store; false, told, when
+    // it cannot.
+    QAction* HistoryAction() const { return m_historyAction; }
+    bool ShowStoredRun(CResultStore& store, int64_t runId);
+    // The station's results store as [STORE] names it.
+    [[nodiscard]] std::string StorePath() const;
     // How long a file is read before its progress window shows (tests show it at once).
     void SetProgressDelay(int ms) { m_progressDelayMs = ms; }
     // The end: stops, keeps the configuration, the window's keys and the conditions.
@@ -137,6 +159,8 @@ private:
     QWidget* BuildResultsGroup();
     QWidget* BuildMethodGroup();
     QWidget* BuildSaveGroup();
+    QWidget* BuildTraceFields();
+    QWidget* BuildSerialField();
     void BuildMenu();
     void BuildLiveView();
     void ShowLiveView(bool shown);
@@ -157,6 +181,20 @@ private:
     void OnSelfCheck();
     void OnAbout();
     void OnOpenResults();
+    void OnHistory();
+    // The serial field's text captures the part (key mode): refused, asked about or captured.
+    void CaptureWithSerial();
+    // The serial field is there in key mode only, and takes the focus that Capture had.
+    void ShowSerialField();
+    [[nodiscard]] bool SerialFieldInUse() const;
+    // Operator, lot and part number into the configuration; false, told, for a text refused.
+    [[nodiscard]] bool ReadTraceFields();
+    void ShowTraceFields();
+    // How many times the run's store holds a serial as measured in the run's lot (0 without one).
+    [[nodiscard]] int TimesMeasured(const std::string& lot, const std::string& serial);
+    // The window title, figures and value boxes of a run read from a file or the store; `source`
+    // names where it came from on the status bar.
+    void ShowOpenedRun(const QString& title, const QString& source, const ResultShown& shown);
     void ReturnToLiveRun();
     // The value box, the judgements and the channel list of the run shown from its file.
     void ShowLastScanOfShownRun();
@@ -206,6 +244,12 @@ private:
     QLineEdit* m_count = nullptr;
     QLineEdit* m_channel = nullptr;
     QLineEdit* m_filePath = nullptr;
+    QLineEdit* m_operator = nullptr;
+    QLineEdit* m_lot = nullptr;
+    QLineEdit* m_partNo = nullptr;
+    QLineEdit* m_serial = nullptr;
+    QWidget* m_serialRow = nullptr;
+    CSerialEntryLogic m_serialLogic;
     QButtonGroup* m_methods = nullptr;
     QButtonGroup* m_targets = nullptr;
     QMenuBar* m_menuBar = nullptr;
@@ -225,6 +269,7 @@ private:
     int m_valueChannel = 0; // whose condition gives the value box its unit (0: the front's)
     QAction* m_liveViewAction = nullptr;
     QAction* m_openResultsAction = nullptr;
+    QAction* m_historyAction = nullptr;
     int m_progressDelayMs = kReadingProgressDelayMs;
 };
 

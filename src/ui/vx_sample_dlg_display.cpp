@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "acquisition/reply_processing.h"
@@ -200,7 +201,7 @@ void CVxSampleDlg::EnableCapture(bool enabled)
 {
     Control(1009)->setEnabled(enabled);
     if (enabled)
-        Control(1009)->setFocus();
+        (SerialFieldInUse() ? static_cast<QWidget*>(m_serial) : Control(1009))->setFocus();
 }
 
 void CVxSampleDlg::RowRecorded(int, const StepArrays& steps, int stepCount, const std::string&, const std::string&)
@@ -233,8 +234,11 @@ void CVxSampleDlg::ApplyEnables()
     Control(1009)->setEnabled(enables.Capture);
     Control(1007)->setEnabled(enables.Stop);
     Control(1020)->setEnabled(enables.ManualChannel);
+    for (QLineEdit* trace : { m_operator, m_lot, m_partNo })
+        trace->setEnabled(enables.Options); // they describe the run: fixed while it runs
+    ShowSerialField();
     if (enables.FocusCapture)
-        Control(1009)->setFocus();
+        (SerialFieldInUse() ? static_cast<QWidget*>(m_serial) : Control(1009))->setFocus();
     for (size_t i = 0; i < m_menu.size(); ++i) {
         // "Measurement Set." stays unusable until its dialog is plugged in.
         const bool wired = i != kMenuMeasurementSet || m_measSetOpener;

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
@@ -169,6 +170,38 @@ QWidget* CVxSampleDlg::BuildSaveGroup()
     return group;
 }
 
+QWidget* CVxSampleDlg::BuildTraceFields()
+{
+    // Who measures what: kept in [TRACE] and written into each run of the store.
+    auto* fields = new QWidget(this);
+    auto* grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const std::array<std::tuple<int, int, const char*, QLineEdit**>, 3> rows
+        = { { { kOperatorLabel, kOperatorEdit, "Operator", &m_operator }, { kLotLabel, kLotEdit, "Lot", &m_lot },
+            { kPartNoLabel, kPartNoEdit, "Part No.", &m_partNo } } };
+    int row = 0;
+    for (const auto& [labelId, editId, caption, edit] : rows) {
+        grid->addWidget(AddLabel(labelId, caption, fields), row, 0);
+        *edit = AddEdit(editId, fields);
+        grid->addWidget(*edit, row++, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    return fields;
+}
+
+QWidget* CVxSampleDlg::BuildSerialField()
+{
+    // A scanner types the serial and Enter: the field holds the focus while a key-mode run waits.
+    m_serialRow = new QWidget(this);
+    auto* layout = new QVBoxLayout(m_serialRow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(AddLabel(kSerialLabel, kSerialFieldCaption, m_serialRow));
+    m_serial = AddEdit(kSerialEdit, m_serialRow);
+    m_serial->setAttribute(Qt::WA_InputMethodEnabled, false);
+    layout->addWidget(m_serial);
+    return m_serialRow;
+}
+
 void CVxSampleDlg::BuildMenu()
 {
     m_menuBar = new QMenuBar(this);
@@ -198,8 +231,8 @@ void CVxSampleDlg::BuildMenu()
     QMenu* view = m_menuBar->addMenu(marked(kMenuCommandCount));
     view->setObjectName(QStringLiteral("menuView"));
     // The menu's items have letters of their own, as the menu bar's have.
-    const std::vector<std::string> items
-        = { UiText("Live View").toStdString(), UiText("Open Results...").toStdString() };
+    const std::vector<std::string> items = { UiText("Live View").toStdString(), UiText("Open Results...").toStdString(),
+        UiText("History...").toStdString() };
     const std::vector<int> itemLetters = MnemonicPositions(items);
     const auto item = [&](size_t i) { return QString::fromStdString(WithMnemonic(items[i], itemLetters[i])); };
     m_liveViewAction = view->addAction(item(0));
@@ -210,6 +243,9 @@ void CVxSampleDlg::BuildMenu()
     m_openResultsAction = view->addAction(item(1));
     m_openResultsAction->setObjectName(QStringLiteral("menuOpenResults"));
     connect(m_openResultsAction, &QAction::triggered, this, &CVxSampleDlg::OnOpenResults, Qt::DirectConnection);
+    m_historyAction = view->addAction(item(2));
+    m_historyAction->setObjectName(QStringLiteral("menuHistory"));
+    connect(m_historyAction, &QAction::triggered, this, &CVxSampleDlg::OnHistory, Qt::DirectConnection);
     QAction* exitAction = m_menuBar->addAction(marked(kMenuCommandCount + 1));
     exitAction->setObjectName(QStringLiteral("menuExit"));
     connect(exitAction, &QAction::triggered, this, &QWidget::close, Qt::DirectConnection);
@@ -264,7 +300,9 @@ QWidget* CVxSampleDlg::BuildControlColumn()
     buttons->addWidget(capture);
     buttons->addWidget(AddButton(1007, "Stop", column));
     right->addLayout(buttons);
+    right->addWidget(BuildSerialField());
     right->addWidget(BuildSaveGroup());
+    right->addWidget(BuildTraceFields());
     right->addStretch(1);
     lower->addLayout(right);
     layout->addLayout(lower);
@@ -286,7 +324,7 @@ void CVxSampleDlg::BuildControls()
     SetChildFonts(this, UiFont(kControlPoints));
     for (const int id : { 1022, 1026 })
         m_controls[id]->setFont(UiFont(kValuePoints, true));
-    for (const int id : { 1169, 1036, 1028 })
+    for (const int id : { 1169, 1036, 1028, static_cast<int>(kSerialEdit) })
         m_controls[id]->setFont(UiFont(kInfoPoints));
     m_controls[1024]->setFont(UiFont(kTotalPoints, true));
     // The boxes keep the size of their widest text, so nothing moves while results arrive.

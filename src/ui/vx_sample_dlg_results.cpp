@@ -98,21 +98,26 @@ bool CVxSampleDlg::OpenResults(const std::string& path, bool chooseRun)
         }
     }
     progress.close();
+    const ResultRun& run = shown.Runs[shown.Run];
+    ShowOpenedRun(QStringLiteral("%1 - %2 - ").arg(QString::fromUtf8(kAppTitle), file)
+            + UiText("run %1 of %2").arg(shown.Run + 1).arg(shown.Runs.size())
+            + (run.Started.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(run.Started))),
+        UiText("Result file"), shown);
+    return true;
+}
+
+void CVxSampleDlg::ShowOpenedRun(const QString& title, const QString& source, const ResultShown& shown)
+{
     if (!m_liveViewAction->isChecked())
         m_liveViewAction->setChecked(true);
-    const ResultRun& run = shown.Runs[shown.Run];
-    setWindowTitle(QStringLiteral("%1 - %2 - ").arg(QString::fromUtf8(kAppTitle), file)
-        + UiText("run %1 of %2").arg(shown.Run + 1).arg(shown.Runs.size())
-        + (run.Started.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(run.Started))));
+    setWindowTitle(title);
     m_statistics->Show(m_liveView->Model().Statistics(), m_liveView->Unit());
     ShowLastScanOfShownRun();
     // The rows that hold readings: a gap row marks the lost link, it is no row of the run.
-    m_statusBar->SetFigures(UiText("Result file"),
-        UiText("Rows: %1").arg(static_cast<qlonglong>(m_liveView->ShownReadingRows())), QStringLiteral("-"),
-        QStringLiteral("-"));
+    m_statusBar->SetFigures(source, UiText("Rows: %1").arg(static_cast<qlonglong>(m_liveView->ShownReadingRows())),
+        QStringLiteral("-"), QStringLiteral("-"));
     if (const std::string partial = PartialViewText(shown); !partial.empty())
         m_prompt.ShowMessage(partial);
-    return true;
 }
 
 void CVxSampleDlg::ReturnToLiveRun()

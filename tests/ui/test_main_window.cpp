@@ -143,9 +143,11 @@ void TestMainWindow::enterRecordsOneRowPerPressAndTabStays()
         QCOMPARE(rig.Window->RowsShown(), press);
     }
     QVERIFY(QTest::qWaitFor([&] { return capture->isEnabled(); }, 10000));
-    QCOMPARE(QApplication::focusWidget(), capture);
-    QTest::keyClick(capture, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), capture);
+    // The part's serial field holds the focus Capture had: a scanner types into it, Tab stays.
+    QWidget* serial = rig.Control(kSerialEdit);
+    QCOMPARE(QApplication::focusWidget(), serial);
+    QTest::keyClick(serial, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), serial);
     rig.Click(1007);
     QVERIFY(rig.WaitIdle());
     QCOMPARE(rig.FileLines().size(), size_t(4));

@@ -44,6 +44,7 @@ class TestSmallDialogs : public QObject {
 private slots:
     void modelSettingReturnsTheChoiceOrTheModelItWasOpenedWith();
     void captureSettingsCheckTheFilterTimeBeforeChangingThePort();
+    void captureSettingsKeepWhoMeasuresWhat();
     void messageWindowSendsStopOnlyWithItsButton();
     void versionInformation();
 };
@@ -140,6 +141,42 @@ void TestSmallDialogs::captureSettingsCheckTheFilterTimeBeforeChangingThePort()
     QTest::mouseClick(Child<QPushButton>(portless, 1), Qt::LeftButton);
     QCOMPARE(portless.Values().ComNo, std::string("COM7"));
     QCOMPARE(bare.ComPort, std::string("COM7"));
+}
+
+void TestSmallDialogs::captureSettingsKeepWhoMeasuresWhat()
+{
+    CInstrumentLink link;
+    CSettingData values("/nonexistent");
+    values.Operator = "Ann";
+    values.Lot = "L1";
+    values.PartNo = "P-100";
+    CRecordingPrompt prompt;
+    CSetDialog dialog(values, link, prompt);
+    QCOMPARE(Child<QLineEdit>(dialog, kSetTraceIds[0])->text(), QString("Ann"));
+    QCOMPARE(Child<QLineEdit>(dialog, kSetTraceIds[1])->text(), QString("L1"));
+    QCOMPARE(Child<QLineEdit>(dialog, kSetTraceIds[2])->text(), QString("P-100"));
+    const struct {
+        int Field;
+        QString Text;
+        const char* Told; // empty: accepted
+    } cases[] = {
+        { 1, QString(65, QLatin1Char('L')), "Enter no more than 64 characters." },
+        { 2, QStringLiteral("P\n1"), "Enter no control characters." },
+        { 0, QString(64, QLatin1Char('A')), "" },
+    };
+    for (const auto& c : cases) {
+        prompt.Texts.clear();
+        for (size_t i = 0; i < kSetTraceIds.size(); ++i)
+            Child<QLineEdit>(dialog, kSetTraceIds[i])->setText(i == static_cast<size_t>(c.Field) ? c.Text : "X");
+        QTest::mouseClick(Child<QPushButton>(dialog, 1), Qt::LeftButton);
+        const bool accepted = *c.Told == '\0';
+        QCOMPARE(dialog.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QCOMPARE(prompt.Texts, accepted ? std::vector<std::string> {} : std::vector<std::string> { c.Told });
+        // A refused OK changes nothing.
+        QCOMPARE(dialog.Values().Lot, std::string(accepted ? "X" : "L1"));
+    }
+    QCOMPARE(dialog.Values().Operator, std::string(64, 'A'));
+    QCOMPARE(dialog.Values().PartNo, std::string("X"));
 }
 
 void TestSmallDialogs::messageWindowSendsStopOnlyWithItsButton()

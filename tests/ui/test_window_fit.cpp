@@ -13,8 +13,10 @@
 #include <QTableWidget>
 
 #include "settings/model_info.h"
+#include "stored_runs.h"
 #include "ui/atc_set_dlg.h"
 #include "ui/com_test_dlg.h"
+#include "ui/history_dlg.h"
 #include "ui/lump_set_dlg.h"
 #include "ui/main_status_bar.h"
 #include "ui/meas_set_dlg.h"
@@ -137,6 +139,8 @@ private slots:
     void theSettingsDialogFitsOnBothPagesForEveryFamily();
     void theSmallDialogsFit();
     void theFirstStartFitsWithItsHint();
+    void theMainWindowFitsInKeyModeWithTheSerialField();
+    void theHistoryFitsWithItsRuns();
 };
 
 void TestWindowFit::theMainWindowFitsWithAndWithoutTheLiveView()
@@ -242,6 +246,37 @@ void TestWindowFit::theFirstStartFitsWithItsHint()
     QCOMPARE(state->text(), QString::fromLatin1(kChooseModelHint));
     QVERIFY2(state->fontMetrics().horizontalAdvance(state->text()) <= state->contentsRect().width(),
         qPrintable(QString::number(state->contentsRect().width())));
+}
+
+void TestWindowFit::theMainWindowFitsInKeyModeWithTheSerialField()
+{
+    RigOptions options;
+    options.Sim.Model = "VX6207-02";
+    options.Method = 0;
+    options.Configure = [](CSettingData& config) {
+        config.Operator = "Operator with a long name";
+        config.Lot = "LOT-2026-12-14-A";
+        config.PartNo = "P-100-200-300";
+    };
+    CWindowRig rig(options);
+    QVERIFY(rig.Started && rig.Saved);
+    QVERIFY(rig.Control(kSerialEdit)->isVisibleTo(rig.Window.get()));
+    rig.SetEdit(kSerialEdit, QString(20, QLatin1Char('8')));
+    QVERIFY2(ShowAndCheck(*rig.Window, "main window key mode"), qPrintable(ScreenName()));
+}
+
+void TestWindowFit::theHistoryFitsWithItsRuns()
+{
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("station.sqlite").toStdString();
+    QVERIFY(WriteStoredRuns(path));
+    CResultStore store;
+    QVERIFY(store.Open(path));
+    CTestPrompt prompt;
+    CHistoryDlg history(store, prompt);
+    QCOMPARE(history.Model().rowCount(), 2);
+    QVERIFY2(ShowAndCheck(history, "history"), qPrintable(ScreenName()));
+    QVERIFY(prompt.Texts.empty());
 }
 
 QTEST_MAIN(TestWindowFit)
