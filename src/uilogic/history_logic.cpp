@@ -179,7 +179,7 @@ bool CHistoryQueries::ListRuns(const HistoryFilter& filter, std::vector<HistoryR
           "SELECT * FROM runs WHERE ?6 = 0 OR (?6 = 1 AND rows > 0 AND failed = 0) OR (?6 = 2 AND failed > 0) "
           "OR (?6 = 3 AND ended <> 1) ORDER BY start_ms DESC, id DESC";
     CQueryStatement query(m_store.Handle(), sql);
-    if (!query.Ok())
+    if (query.Failed())
         return Fail("the runs cannot be listed");
     if (!filter.Since.empty())
         query.Bind(1, static_cast<int64_t>(since * kMsPerDay));
@@ -227,7 +227,7 @@ bool CHistoryQueries::FindSerial(const std::string& serial, std::vector<HistoryM
           "LEFT JOIN judgement t ON t.id = r.total_judge "
           "WHERE r.serial = ?1 AND r.gap = 0 ORDER BY r.time_ms DESC, r.id DESC";
     CQueryStatement query(m_store.Handle(), sql);
-    if (!query.Ok())
+    if (query.Failed())
         return Fail("the serial number cannot be looked up");
     query.Bind(1, serial);
     while (query.Step()) {

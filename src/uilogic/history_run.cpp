@@ -26,7 +26,7 @@ bool ReadLayout(sqlite3* db, int64_t runId, ResultRun& run, StoredLayout& layout
         "SELECT DISTINCT d.channel, c.name FROM row r JOIN reading d ON d.row_id = r.id "
         "LEFT JOIN run_channel c ON c.run_id = r.run_id AND c.channel = d.channel WHERE r.run_id = ?1 "
         "ORDER BY d.channel");
-    if (!channels.Ok())
+    if (channels.Failed())
         return false;
     channels.Bind(1, runId);
     while (channels.Step()) {
@@ -77,7 +77,7 @@ bool CHistoryQueries::ReadRun(
     setup.clear();
     sqlite3* db = m_store.Handle();
     CQueryStatement head(db, "SELECT channel, setup_text, start_ms, utc_offset_min FROM run WHERE id = ?1");
-    if (!head.Ok())
+    if (head.Failed())
         return Fail("the run cannot be read");
     head.Bind(1, runId);
     if (!head.Step()) {
