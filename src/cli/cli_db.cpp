@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "base/file_io.h"
 #include "base/numeric_locale.h"
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
@@ -109,8 +110,7 @@ std::string StationTime(int64_t utcMs, int32_t utcOffsetMin, bool millis)
 {
     const int64_t local = utcMs + int64_t { utcOffsetMin } * 60000;
     const auto seconds = static_cast<std::time_t>(local >= 0 ? local / 1000 : (local - 999) / 1000);
-    std::tm parts {};
-    gmtime_r(&seconds, &parts);
+    const std::tm parts = UtcTimeOf(seconds);
     std::string text = FormatC("%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
         parts.tm_hour, parts.tm_min, parts.tm_sec);
     if (millis)

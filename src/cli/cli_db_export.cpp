@@ -34,8 +34,14 @@ void UseStationZone(int32_t utcOffsetMin)
     const int32_t magnitude = utcOffsetMin < 0 ? -utcOffsetMin : utcOffsetMin;
     // POSIX zones count west of Greenwich as positive.
     const std::string zone = FormatC("UTC%c%02d:%02d", utcOffsetMin > 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+#ifdef _WIN32
+    // The C runtime reads TZ in the same form, west of Greenwich positive.
+    (void)_putenv_s("TZ", zone.c_str()); // fails only without memory; the local zone then stands
+    _tzset();
+#else
     (void)setenv("TZ", zone.c_str(), 1); // fails only without memory; the local zone then stands
     tzset();
+#endif
 }
 
 // The positions of the run's rows: the first row that holds readings tells.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unordered_map>
 
+#include "base/file_io.h"
 #include "base/numeric_locale.h"
 #include "recording/save_result.h"
 #include "store/store_queries.h"
@@ -35,9 +36,10 @@ double LocalBase(const std::string& path, const ResultRun& run)
         return 0.0;
     struct stat status { };
     const std::time_t changed = ::stat(path.c_str(), &status) == 0 ? status.st_mtime : std::time(nullptr);
-    std::tm local {};
-    localtime_r(&changed, &local);
-    const double clock = static_cast<double>(changed) + static_cast<double>(local.tm_gmtoff);
+    // The offset at that moment: the UTC fields read back as local time differ from it by the offset.
+    std::tm utc = UtcTimeOf(changed);
+    utc.tm_isdst = -1;
+    const double clock = static_cast<double>(changed) + static_cast<double>(changed - std::mktime(&utc));
     if (run.StartStamp >= 0)
         return std::floor(clock / kSecondsPerDay) * kSecondsPerDay;
     return clock;
@@ -64,8 +66,7 @@ int64_t UtcMsOfLocal(double localSeconds, int32_t* utcOffsetMin, LocalClockCache
     LocalClockCache once;
     LocalClockCache& known = cache != nullptr ? *cache : once;
     if (halfHour != known.HalfHour) {
-        std::tm parts {};
-        gmtime_r(&clock, &parts);
+        std::tm parts = UtcTimeOf(clock);
         parts.tm_isdst = -1;
         known.OffsetSeconds = static_cast<int64_t>(clock) - static_cast<int64_t>(std::mktime(&parts));
         known.HalfHour = halfHour;
@@ -301,8 +302,7 @@ struct KeyPlace {
 std::string PlaceText(const KeyPlace& place, int32_t utcOffsetMin)
 {
     const auto local = static_cast<std::time_t>((place.TimeMs + int64_t { utcOffsetMin } * 60000) / 1000);
-    std::tm parts {};
-    gmtime_r(&local, &parts);
+    const std::tm parts = UtcTimeOf(local);
     return FormatC("row %lld, %04d-%02d-%02d %02d:%02d:%02d", static_cast<long long>(place.FirstRow),
         parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }

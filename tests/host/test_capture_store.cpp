@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 #include <thread>
 
 #include "base/file_io.h"
@@ -269,6 +271,9 @@ TEST(CaptureStore, AStoreThatCannotBeOpenedRefusesTheStartAndNothingIsRecorded)
 
 TEST(CaptureStore, AFullStoreStopsTheCaptureAsAFullDiskDoesAndKeepsTheRows)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a small file system is mounted on Linux only";
+#else
     StoreRig rig(Front());
     const std::string disk = rig.Rig.Folder + "/disk";
     std::filesystem::create_directory(disk);
@@ -298,6 +303,7 @@ TEST(CaptureStore, AFullStoreStopsTheCaptureAsAFullDiskDoesAndKeepsTheRows)
     EXPECT_EQ(stored.size() + 1, file.size());
     ExpectSameRows(std::vector<ResultRow>(file.begin(), file.end() - 1), stored, "full store");
     (void)::umount(disk.c_str()); // teardown
+#endif
 }
 
 TEST(CaptureStore, TwoCapturesWritingToOneStoreAtOnceBothComplete)

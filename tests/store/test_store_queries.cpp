@@ -66,6 +66,9 @@ TEST(StoreImport, EachPositionOfAHeaderIsItsChannel)
 
 TEST(StoreImport, LocalClockTimesBecomeUtcWithTheirOffset)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the zones are given in the POSIX form";
+#else
     struct Case {
         const char* Zone;
         double Local; // seconds on the local clock
@@ -96,6 +99,7 @@ TEST(StoreImport, LocalClockTimesBecomeUtcWithTheirOffset)
     else
         setenv("TZ", before.c_str(), 1);
     tzset();
+#endif
 }
 
 TEST(StoreImport, ARowReadKeepsTheTextsOfTheColumnsItHas)
