@@ -101,7 +101,8 @@ def case_store_shared():
 
 def case_store_kill():
     # Killed at random moments while writing a workbook: the store holds the rows the workbook
-    # gets back, give or take the one in flight, and the next Start names the run left open.
+    # gets back, give or take the one in flight, the next Start names the run left open, and the
+    # check names the difference.
     store = os.path.join(WORK, "killed.sqlite")
     generator = random.Random(6207)
     for attempt in range(10):
@@ -122,6 +123,11 @@ def case_store_kill():
         previous, ended = query(store, "SELECT uuid, ended FROM run ORDER BY id DESC LIMIT 1")[0]
         in_store = len(last_run_rows(store))
         expect(ended == 0 and abs(in_file - in_store) <= 1, f"attempt {attempt}: {in_file} in file, {in_store} stored")
+        # The check says which run the one in flight is missing from, and names no run that holds
+        # the same rows as its file.
+        rc, out, err = run("db", "check", "--store", store)
+        said = f"{book}: {in_file} row(s) in the file, {in_store} in the store" in out
+        expect(said if in_file != in_store else f"{book}:" not in out, f"attempt {attempt}: check: {rc} {out} {err}")
 
 
 if __name__ == "__main__":
