@@ -30,6 +30,18 @@ std::string TextOf(const std::filesystem::path& path)
 
 } // namespace
 
+void AddShownRow(CLiveViewModel& model, const ResultRun& run, const ResultRow& row, double& lostAt)
+{
+    if (row.Gap) {
+        lostAt = std::isnan(lostAt) ? row.Seconds : lostAt;
+        return;
+    }
+    if (!std::isnan(lostAt))
+        model.AddGap(lostAt, std::max(row.Seconds - lostAt, 0.0));
+    lostAt = NAN;
+    model.AddRow(row.Seconds, row.Steps, run.Layout.Steps, run.Layout.MuxOn, run.Layout.MuxScan);
+}
+
 bool ReadResultRun(
     const std::string& path, size_t run, CLiveViewModel& model, ResultShown& shown, const ResultRunObserver& observer)
 {
@@ -63,15 +75,7 @@ bool ReadResultRun(
             return true;
         const ResultRun& current = reader.Runs()[index];
         ++shown.Rows;
-        if (row.Gap) {
-            lostAt = std::isnan(lostAt) ? row.Seconds : lostAt;
-        } else {
-            // A loss counts once the run goes on after it, as in a live run.
-            if (!std::isnan(lostAt))
-                model.AddGap(lostAt, std::max(row.Seconds - lostAt, 0.0));
-            lostAt = NAN;
-            model.AddRow(row.Seconds, row.Steps, current.Layout.Steps, current.Layout.MuxOn, current.Layout.MuxScan);
-        }
+        AddShownRow(model, current, row, lostAt);
         if (observer.Row)
             observer.Row(current, row);
         return true;

@@ -35,6 +35,10 @@ struct ResultRunObserver {
     std::function<bool(int64_t rows)> Progress;
 };
 
+// Puts one row of a past run into the model: a gap row marks where the link was lost (lostAt, NaN
+// while none is open), and the loss is drawn once the run goes on after it, as in a live run.
+void AddShownRow(CLiveViewModel& model, const ResultRun& run, const ResultRow& row, double& lostAt);
+
 // Reads run `run` (kNewestRun: the file's last) into the model, which is emptied first. False,
 // with shown.Problem, when the file is no result file or has no such run; a file that can be read
 // only in part is shown in part (shown.Whole false). The file is opened for reading only.

@@ -106,15 +106,7 @@ bool CHistoryQueries::ReadRun(
         firstMs = firstMs < 0 ? stored.TimeMs : firstMs;
         ResultRow row = ToResultRow(stored, run, layout, firstMs);
         row.Place = ++shown.Rows;
-        if (row.Gap) {
-            lostAt = std::isnan(lostAt) ? row.Seconds : lostAt;
-        } else {
-            // A loss counts once the run goes on after it, as in a live run.
-            if (!std::isnan(lostAt))
-                model.AddGap(lostAt, std::max(row.Seconds - lostAt, 0.0));
-            lostAt = NAN;
-            model.AddRow(row.Seconds, row.Steps, run.Layout.Steps, run.Layout.MuxOn, run.Layout.MuxScan);
-        }
+        AddShownRow(model, run, row, lostAt);
         run.Rows = shown.Rows;
         if (observer.Row)
             observer.Row(run, row);
