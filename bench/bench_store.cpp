@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
@@ -21,6 +20,7 @@
 #include "base/user_prompt.h"
 #include "recording/save_file.h"
 #include "store/result_store.h"
+#include "store/store_queries.h"
 
 namespace {
 
@@ -117,30 +117,14 @@ bool BuildStore(CResultStore& store, long readings)
 double YieldByChannel(sqlite3* db)
 {
     const auto start = std::chrono::steady_clock::now();
-    sqlite3_stmt* query = nullptr;
-    // The counts kept with the rows answer the grouping; the texts come from the small lookup.
-    const char* grouped = "SELECT channel, judge, sum(n) FROM reading_count GROUP BY channel, judge";
-    if (sqlite3_prepare_v2(db, grouped, -1, &query, nullptr) != SQLITE_OK)
+    CStoreQueries queries(db);
+    std::vector<YieldLine> lines;
+    if (!queries.Yield(YieldGroup::Channel, {}, lines))
         return -1.0;
-    std::map<int64_t, std::pair<int64_t, int64_t>> counts; // channel: passed, failed
-    std::map<int64_t, std::string> texts;
-    sqlite3_stmt* judgement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT id, text FROM judgement", -1, &judgement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(judgement) == SQLITE_ROW)
-            texts[sqlite3_column_int64(judgement, 0)]
-                = reinterpret_cast<const char*>(sqlite3_column_text(judgement, 1));
-    }
-    sqlite3_finalize(judgement);
-    while (sqlite3_step(query) == SQLITE_ROW) {
-        const std::string& text = texts[sqlite3_column_int64(query, 1)];
-        auto& [passed, failed] = counts[sqlite3_column_int64(query, 0)];
-        (text == "PASS" ? passed : failed) += text == "PASS" || text == "FAIL" ? sqlite3_column_int64(query, 2) : 0;
-    }
-    sqlite3_finalize(query);
     const double seconds = SecondsSince(start);
-    for (const auto& [channel, passedFailed] : counts)
-        std::printf("channel %lld passed %lld failed %lld\n", static_cast<long long>(channel),
-            static_cast<long long>(passedFailed.first), static_cast<long long>(passedFailed.second));
+    for (const YieldLine& line : lines)
+        std::printf("channel %s passed %lld failed %lld\n", line.Group.c_str(), static_cast<long long>(line.Passed),
+            static_cast<long long>(line.Failed));
     return seconds;
 }
 

@@ -35,6 +35,15 @@ bool UseWriteAheadLog(sqlite3* db, std::string& cause)
     return true;
 }
 
+// After each commit: a log grown past its length asks the checkpointer to copy it back.
+int AskCheckpoint(void* checkpointer, sqlite3*, const char*, int pages)
+{
+    constexpr int kCheckpointPages = 1000; // SQLite's own automatic checkpoint length
+    if (pages >= kCheckpointPages)
+        static_cast<CStoreCheckpointer*>(checkpointer)->Request();
+    return SQLITE_OK;
+}
+
 } // namespace
 
 CResultStore::CResultStore()
@@ -65,8 +74,12 @@ bool CResultStore::Open(const std::string& path)
     while (busy) {
         busy = false;
         cause.clear();
-        if (OpenConnection(cause) && OpenSchema(cause, busy) && m_impl->PrepareStatements())
+        if (OpenConnection(cause) && OpenSchema(cause, busy) && m_impl->PrepareStatements()) {
+            // The log is copied back by the checkpointer's thread instead of by a commit here.
+            sqlite3_wal_hook(m_impl->db, AskCheckpoint, &m_impl->checkpointer);
+            m_impl->checkpointer.Start(path);
             return true;
+        }
         if (cause.empty())
             cause = StoreErrorText(m_impl->db);
         Close();
@@ -130,6 +143,8 @@ bool CResultStore::OpenSchema(std::string& cause, bool& busy)
 
 void CResultStore::Close()
 {
+    // Its connection gone first, this one is the last and leaves the file whole without its log.
+    m_impl->checkpointer.Stop();
     m_impl->FinalizeStatements();
     m_impl->judgements.clear();
     m_impl->runId = 0;

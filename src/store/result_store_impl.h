@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "store/result_store.h"
+#include "store/store_checkpoint.h"
 #include "store/store_sql.h"
 
 struct CResultStore::Impl {
@@ -20,6 +21,9 @@ struct CResultStore::Impl {
     // The readings of the transaction's rows counted by channel, judgement and comparator ids,
     // added to reading_count once per transaction (an import writes thousands of rows in one).
     std::map<std::tuple<int32_t, int64_t, int64_t>, int64_t> counts;
+
+    // Checkpoints off the appending thread.
+    CStoreCheckpointer checkpointer;
 
     CStoreStatement begin, commit, rollback;
     CStoreStatement insertRow, insertReading, countReading;

@@ -272,6 +272,7 @@ bool CResultStore::EndRun(RunEnd how, const std::string& cause)
     if (!Run(e))
         return FailSql("cannot end the run");
     s.runId = 0;
+    s.checkpointer.Request(); // the run's rows back in the file while the station waits
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -13,6 +14,7 @@
 #include "base/numeric_locale.h"
 #include "recording/save_result.h"
 #include "store/store_queries.h"
+#include "store/store_sql.h"
 
 namespace {
 
@@ -215,9 +217,37 @@ bool CStoreImport::Flush(State& state)
     return true;
 }
 
+namespace {
+
+// A page cache large enough for an import's batches, the connection's own size again afterwards.
+class CImportCache {
+public:
+    explicit CImportCache(sqlite3* db)
+        : m_db(db)
+    {
+        m_saved = db != nullptr && StoreQueryInt(db, "PRAGMA cache_size", m_size)
+            && StoreExec(db, "PRAGMA cache_size=-65536");
+    }
+    ~CImportCache()
+    {
+        if (m_saved)
+            (void)StoreExec(m_db, ("PRAGMA cache_size=" + std::to_string(m_size)).c_str()); // only a speed
+    }
+    CImportCache(const CImportCache&) = delete;
+    CImportCache& operator=(const CImportCache&) = delete;
+
+private:
+    sqlite3* m_db;
+    int64_t m_size = 0;
+    bool m_saved = false;
+};
+
+} // namespace
+
 bool CStoreImport::Import(const std::string& path, ImportCounts& counts)
 {
     m_problem.clear();
+    const CImportCache cache(m_store.Handle());
     std::error_code error;
     State state;
     state.Path = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error).generic_string();

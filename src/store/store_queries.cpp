@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <map>
 #include <sqlite3.h>
-#include <unordered_map>
 
 #include "base/numeric_locale.h"
 
@@ -67,12 +66,6 @@ void BindFilter(CQueryStatement& statement, const StoreFilter& filter)
     statement.Bind(3, filter.Lot);
     statement.Bind(4, filter.Operator);
     statement.Bind(5, filter.PartNo);
-}
-
-bool Unfiltered(const StoreFilter& filter)
-{
-    return filter.SinceMs == 0 && filter.UntilMs == 0 && filter.Lot.empty() && filter.Operator.empty()
-        && filter.PartNo.empty();
 }
 
 std::string GroupColumn(YieldGroup by)
@@ -157,43 +150,11 @@ bool CStoreQueries::Tally(CQueryStatement& select, std::vector<YieldLine>& lines
             line.Failed += select.Int(4);
             break;
         case StoreVerdict::Other:
+            line.Other += select.Int(4);
             break;
         }
     }
     return !select.Failed() || Fail();
-}
-
-bool CStoreQueries::CountByChannel(std::vector<YieldLine>& lines)
-{
-    if (!LoadJudgements())
-        return false;
-    // One pass over the readings, counted here: SQLite would sort them all to group them.
-    CQueryStatement select(m_db, "SELECT channel, ifnull(judge, 0), ifnull(comparator, 0) FROM reading");
-    std::unordered_map<uint64_t, int64_t> counts;
-    while (select.Step()) {
-        const auto key = (static_cast<uint64_t>(select.Int(0)) << 42) | (static_cast<uint64_t>(select.Int(1)) << 21)
-            | static_cast<uint64_t>(select.Int(2));
-        ++counts[key];
-    }
-    if (select.Failed())
-        return Fail();
-    static const std::string kNone;
-    const auto text
-        = [this](uint64_t id) -> const std::string& { return id < m_judgements.size() ? m_judgements[id] : kNone; };
-    std::map<int64_t, YieldLine> channels;
-    for (const auto& [key, count] : counts) {
-        const auto channel = static_cast<int64_t>(key >> 42);
-        YieldLine& line = channels[channel];
-        line.Group = FormatC("%lld", static_cast<long long>(channel));
-        const StoreVerdict verdict = VerdictOf(channel > 0, text((key >> 21) & 0x1FFFFF), text(key & 0x1FFFFF));
-        (verdict == StoreVerdict::Pass          ? line.Passed
-                : verdict == StoreVerdict::Fail ? line.Failed
-                                                : line.Other)
-            += count;
-    }
-    for (auto& [channel, line] : channels)
-        lines.push_back(std::move(line));
-    return true;
 }
 
 bool CStoreQueries::Runs(const StoreFilter& filter, std::vector<StoredRunLine>& runs)
@@ -223,8 +184,8 @@ bool CStoreQueries::Runs(const StoreFilter& filter, std::vector<StoredRunLine>& 
     if (select.Failed())
         return Fail();
     CQueryStatement verdicts(m_db,
-        std::string("SELECT w.run_id, g.channel > 0, g.judge, g.comparator, count(*) FROM run r "
-                    "JOIN row w ON w.run_id = r.id JOIN reading g ON g.row_id = w.id WHERE")
+        std::string("SELECT r.id, g.channel > 0, g.judge, g.comparator, sum(g.n) FROM run r "
+                    "JOIN reading_count g ON g.run_id = r.id WHERE")
             + kRunFilterSql + " GROUP BY 1, 2, 3, 4");
     BindFilter(verdicts, filter);
     std::vector<YieldLine> tallies;
@@ -367,19 +328,21 @@ bool CStoreQueries::RowSpan(int64_t runId, int64_t& rows, int64_t& firstMs, int6
 bool CStoreQueries::Yield(YieldGroup by, const StoreFilter& filter, std::vector<YieldLine>& lines)
 {
     lines.clear();
-    if (by == YieldGroup::Channel && Unfiltered(filter)) {
-        if (!CountByChannel(lines))
-            return false;
-    } else {
-        CQueryStatement select(m_db,
-            "SELECT " + GroupColumn(by)
+    // reading_count already holds each run's readings counted by channel, judgement and comparator:
+    // every group but the day is a sum over it, a few rows per run instead of every reading.
+    const bool counted = by != YieldGroup::Day;
+    CQueryStatement select(m_db,
+        counted ? "SELECT " + GroupColumn(by)
+                + ", g.channel > 0, g.judge, g.comparator, sum(g.n) FROM run r JOIN reading_count g ON g.run_id = r.id"
+                  " WHERE"
+                + kRunFilterSql + " GROUP BY 1, 2, 3, 4 ORDER BY 1"
+                : "SELECT " + GroupColumn(by)
                 + ", g.channel > 0, g.judge, g.comparator, count(*) FROM run r JOIN row w ON w.run_id = r.id "
                   "JOIN reading g ON g.row_id = w.id WHERE"
                 + kRunFilterSql + " GROUP BY 1, 2, 3, 4 ORDER BY 1");
-        BindFilter(select, filter);
-        if (!Tally(select, lines))
-            return false;
-    }
+    BindFilter(select, filter);
+    if (!Tally(select, lines))
+        return false;
     if (by == YieldGroup::Channel) {
         // In channel order whatever order the groups came in; the front terminals first.
         std::sort(lines.begin(), lines.end(), [](const YieldLine& a, const YieldLine& b) {

@@ -133,8 +133,6 @@ private:
     // Runs `sql`, whose rows are (key, channel > 0, judge id, comparator id, count), and adds each
     // count to the key's passed or failed; keys in the order met.
     [[nodiscard]] bool Tally(CQueryStatement& select, std::vector<YieldLine>& lines);
-    // Yield of every reading per channel, in channel order.
-    [[nodiscard]] bool CountByChannel(std::vector<YieldLine>& lines);
 
     sqlite3* m_db;
     std::string m_problem;

@@ -32,16 +32,18 @@ public:
         (void)sqlite3_clear_bindings(m_stmt); // always SQLITE_OK
     }
 
+    // Texts are bound without a copy: every caller binds a string that lives until the step, and
+    // Reset() clears the bindings before it can go.
     void Text(int index, const std::string& text) // NULL when empty
     {
         if (text.empty())
             sqlite3_bind_null(m_stmt, index);
         else
-            sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     }
     void TextAlways(int index, const std::string& text)
     {
-        sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     }
     void Int(int index, int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
     void IdOrNull(int index, int64_t id) // 0: no id
