@@ -3,6 +3,7 @@
 // a reading takes on disk.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -53,6 +54,8 @@ TEST(ResultStore, RowsReadingsAndGapRowsReadBackAsWritten)
         ASSERT_TRUE(store.AppendRow(MakeRow(2, 2))) << store.Problem();
         ASSERT_TRUE(store.EndRun(RunEnd::Failed, "Communication with the instrument failed.")) << store.Problem();
     }
+    // Closed, the store has folded its log back: the checkpoint's own thread holds the file no longer.
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
     CStoreReader reader(path);
     sqlite3* db = reader.Db();
     EXPECT_EQ(QueryRows(db,
