@@ -1,6 +1,7 @@
 // Acquisition against the in-process simulator, driven by the headless host as the command line
-// drives it: readings per second at interval 0, the CPU cost while the instrument is slow, and
-// the latency from a reply's hand-over to its row on disk. Prints figures; never asserts on time.
+// drives it: readings per second at interval 0 (without and with the station's results store, and
+// their ratio), the CPU cost while the instrument is slow, and the latency from a reply's hand-over
+// to its row on disk. Prints figures; never asserts on time.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -81,7 +82,7 @@ double CpuSeconds()
         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-RunResult Run(int readings, int measureMs, const std::string& folder)
+RunResult Run(int readings, int measureMs, const std::string& folder, const std::string& storePath = {})
 {
     SimOptions options;
     options.Model = "VX6207";
@@ -108,6 +109,7 @@ RunResult Run(int readings, int measureMs, const std::string& folder)
     request.IntervalSec = 0;
     request.Count = readings;
     request.FilePath = folder + "/bench.csv";
+    request.StorePath = storePath;
     host.SetHandlers([&](const NotifyMessage& message) { controller.HandleMessage(message); },
         [&](int id) { controller.OnTimer(id); });
     if (controller.Start(request) != StartResult::Started)
@@ -148,6 +150,12 @@ int main(int argc, char** argv)
     const double perSecond = fast.Seconds > 0 ? static_cast<double>(fast.Latencies.size() - 1) / fast.Seconds : 0;
     std::printf(
         "interval 0: %zu readings in %.2f s -> %.1f readings/s\n", fast.Latencies.size(), fast.Seconds, perSecond);
+    const RunResult stored = Run(readings, 0, folder, folder + "/results.sqlite");
+    const double storedPerSecond
+        = stored.Seconds > 0 ? static_cast<double>(stored.Latencies.size() - 1) / stored.Seconds : 0;
+    const double storeRatio = perSecond > 0 ? storedPerSecond / perSecond : 0;
+    std::printf("interval 0 with the results store: %zu readings in %.2f s -> %.1f readings/s, ratio %.3f\n",
+        stored.Latencies.size(), stored.Seconds, storedPerSecond, storeRatio);
     const double median = Percentile(fast.Latencies, 0.5);
     const double p99 = Percentile(fast.Latencies, 0.99);
     std::printf("reply hand-over to row on disk: median %.3f ms, p99 %.3f ms\n", median, p99);
@@ -159,6 +167,7 @@ int main(int argc, char** argv)
 
     std::error_code error;
     std::filesystem::remove_all(folder, error);
-    std::printf("readings_per_s %.1f cpu_pct %.2f p99_ms %.3f\n", perSecond, cpuPercent, p99);
+    std::printf(
+        "readings_per_s %.1f store_ratio %.3f cpu_pct %.2f p99_ms %.3f\n", perSecond, storeRatio, cpuPercent, p99);
     return 0;
 }
