@@ -19,3 +19,24 @@ inline std::string MakeTempFolder(const std::string& prefix)
     }
     return base.generic_string();
 }
+
+// A fresh folder for one test, removed with the object.
+class CScopedTempFolder {
+public:
+    explicit CScopedTempFolder(const std::string& prefix)
+        : m_path(MakeTempFolder(prefix))
+    {
+    }
+    ~CScopedTempFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+    CScopedTempFolder(const CScopedTempFolder&) = delete;
+    CScopedTempFolder& operator=(const CScopedTempFolder&) = delete;
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};

@@ -12,19 +12,12 @@
 #include "temp_folder.h"
 
 // A temporary folder removed with the object.
-class CTempFolder {
+class CTempFolder : public CScopedTempFolder {
 public:
-    CTempFolder() { m_path = MakeTempFolder("vx-recording"); }
-    ~CTempFolder()
+    CTempFolder()
+        : CScopedTempFolder("vx-recording")
     {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
     }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 inline std::string ReadAll(const std::string& path)

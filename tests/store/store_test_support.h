@@ -12,19 +12,12 @@
 #include "store/result_store.h"
 #include "temp_folder.h"
 
-class CStoreFolder {
+class CStoreFolder : public CScopedTempFolder {
 public:
-    CStoreFolder() { m_path = MakeTempFolder("vx-store"); }
-    ~CStoreFolder()
+    CStoreFolder()
+        : CScopedTempFolder("vx-store")
     {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
     }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 inline StoreRun MakeRun(const std::string& lot = "LOT-7", const std::string& operatorName = "Hanna")
