@@ -1,6 +1,8 @@
 """End-to-end cases of vx6207-cli against the simulator. Usage: run_cli_case.py CLI SIM CASE"""
+import atexit
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -9,6 +11,7 @@ import time
 
 CLI, SIM, CASE = sys.argv[1], sys.argv[2], sys.argv[3]
 WORK = tempfile.mkdtemp(prefix="vx-cli-")
+atexit.register(shutil.rmtree, WORK, True)
 
 
 def run(*args, stdin=None, timeout=120):

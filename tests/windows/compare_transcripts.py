@@ -6,8 +6,10 @@ result file (the readings themselves carry the simulator's noise).
 Usage: compare_transcripts.py WINE WIN_CLI WIN_SIM [LINUX_CLI LINUX_SIM]
 Without the Linux pair the Windows run is checked on its own."""
 
+import atexit
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,6 +27,7 @@ def expect(condition, message):
 def session(prefix, cli, sim):
     """Runs the four commands in a fresh folder; returns what is compared."""
     folder = tempfile.mkdtemp(prefix="vx-win-")
+    atexit.register(shutil.rmtree, folder, True)
     process = subprocess.Popen([*prefix, sim, "--tcp", "0", "--model", "VX6207-02", "--transcript", "sim.txt"],
                                cwd=folder, stdout=subprocess.PIPE, text=True)
     try:
