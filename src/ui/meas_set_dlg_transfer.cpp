@@ -29,6 +29,15 @@ constexpr const char* kFileSuffix = "vxf";
 constexpr const char* kPagesName = "settings";
 constexpr const char* kInstrumentName = "instrument";
 
+// "Failed to load settings." with the file and the cause below it. Appended in place: GCC 12 takes
+// a chain of + on a temporary for an overflow of its inline buffer (a false -Warray-bounds).
+std::string LoadProblem(const std::string& path, const std::string& cause)
+{
+    std::string text(kFailedToLoadSettings);
+    text.append("\n").append(path).append(": ").append(cause);
+    return text;
+}
+
 // Escape and the close box of a transfer's progress window ask for the transfer to stop; the
 // window itself stays up until the transfer has ended.
 class CStopRequests final : public QObject {
@@ -228,7 +237,7 @@ void CMeasSetDlg::OnLoadFromFile()
         if (named != 0 && named != m_model && !SameModelFamily(named, m_model))
             m_prompt.ShowMessage(kSettingFileModelDiffers);
         else
-            m_prompt.ShowMessage(std::string(kFailedToLoadSettings) + "\n" + path.toStdString() + ": " + file.Problem);
+            m_prompt.ShowMessage(LoadProblem(path.toStdString(), file.Problem));
         return;
     }
     if (file.Data.ModelCode != m_model) {
@@ -237,7 +246,7 @@ void CMeasSetDlg::OnLoadFromFile()
     }
     // What a file cut short lacks would fill the pages with defaults, and a Send would then send them.
     if (!file.CheckWhole()) {
-        m_prompt.ShowMessage(std::string(kFailedToLoadSettings) + "\n" + path.toStdString() + ": " + file.Problem);
+        m_prompt.ShowMessage(LoadProblem(path.toStdString(), file.Problem));
         return;
     }
     TakeRecord(file.Data);

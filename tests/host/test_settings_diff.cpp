@@ -119,5 +119,5 @@ TEST(SettingsDiff, SetsOfTwoModelsDifferInWhatTheyMeanNotInRangeNumbers)
     EXPECT_EQ(DifferenceLine(differences[0], "a", "b"), "Model: VX6207-02 (a) / VX6208 (b)");
     right.Channels4Wire[0].AtcOn = 1;
     EXPECT_EQ(CompareSettings(left, right).size(), 2U);
-    EXPECT_EQ(DifferenceText({}, "a", "b"), std::string(kSettingsEqual) + "\n");
+    EXPECT_EQ(DifferenceText({}, "a", "b"), std::string(kSettingsEqual).append("\n"));
 }
