@@ -1,11 +1,15 @@
 # vx_precompile(TARGET HEADER...): the headers are parsed once for the target instead of once per
-# file. Only third-party headers that the target's files include anyway: parsing Qt's or CLI11's
-# headers was half of what a file of the window or the CLI cost to compile. With ccache, the
-# sloppiness pch_defines,time_macros,include_file_mtime,include_file_ctime (scripts/test) keeps
-# such files cached.
+# file: Qt's headers were more than half of what a file of the window or a QtTest program cost
+# to compile. With ccache, the sloppiness pch_defines,time_macros,include_file_mtime,
+# include_file_ctime (scripts/test) keeps such files cached. GCC 12 loses the system-header mark of
+# precompiled headers, and its false -Warray-bounds inside the standard library's string, silent
+# for a system header, then fails the build: off for these targets on that compiler.
 function(vx_precompile target)
     if(VX_PCH)
         target_precompile_headers(${target} PRIVATE ${ARGN})
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+            target_compile_options(${target} PRIVATE -Wno-array-bounds)
+        endif()
     endif()
 endfunction()
 
@@ -30,12 +34,6 @@ function(vx_add_gtest name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-    # A program of several files parses GoogleTest once; for one file a precompiled header costs
-    # what it saves.
-    list(LENGTH ARG_SOURCES count)
-    if(count GREATER 2)
-        vx_precompile(${name} <gtest/gtest.h> <string> <vector>)
-    endif()
     if(WIN32)
         vx_add_wine_gtest(${name} "${ARG_WINE_SECONDS}")
     else()
