@@ -2,13 +2,14 @@
 # file: Qt's headers were more than half of what a file of the window or a QtTest program cost
 # to compile. With ccache, the sloppiness pch_defines,time_macros,include_file_mtime,
 # include_file_ctime (scripts/test) keeps such files cached. GCC 12 loses the system-header mark of
-# precompiled headers, and its false -Warray-bounds inside the standard library's string, silent
-# for a system header, then fails the build: off for these targets on that compiler.
+# precompiled headers, and its false -Warray-bounds, -Wstringop-overflow and -Wrestrict inside the
+# standard library's string, silent for a system header, then fail the build: off for these
+# targets on that compiler.
 function(vx_precompile target)
     if(VX_PCH)
         target_precompile_headers(${target} PRIVATE ${ARGN})
         if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-            target_compile_options(${target} PRIVATE -Wno-array-bounds)
+            target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
         endif()
     endif()
 endfunction()

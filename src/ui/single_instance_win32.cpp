@@ -14,7 +14,7 @@ std::wstring Wide(const std::string& ascii)
 
 UINT WakeMessage()
 {
-    static const UINT message = RegisterWindowMessageW(Wide(std::string(kInstanceName) + ".Wake").c_str());
+    static const UINT message = RegisterWindowMessageW((Wide(kInstanceName) + L".Wake").c_str());
     return message;
 }
 
