@@ -63,6 +63,3 @@ struct CapabilityFigures {
 
 // A figure as tables show it: "1.33" (two decimals); "-" when absent.
 [[nodiscard]] std::string CapabilityText(const std::optional<double>& figure);
-
-// The marginal band's default: off.
-inline constexpr double kDefaultMarginPercent = 0.0;

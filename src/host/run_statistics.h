@@ -41,6 +41,8 @@ struct RecordedValue {
     [[nodiscard]] static RecordedValue Of(const std::string& text);
 };
 
+inline constexpr size_t kKeptRuleBreaks = 4096;
+
 struct ChannelStatistics {
     std::string Name;
     int64_t Readings = 0;
@@ -59,7 +61,10 @@ struct ChannelStatistics {
     int64_t Marginal = 0; // readings in the marginal band of the limits in force when they came
     SpecLimits Limits; // the limits in force now
     CRunRules Rules;
-    std::vector<RuleBreak> Breaks; // every rule broken, against the limits before each reading
+    // The rules broken, against the limits before each reading, oldest first: at least the newest
+    // kKeptRuleBreaks of them (a drifting channel breaks rule 4 with every reading, and a live
+    // run must not grow without end); BreaksByRule counts every one.
+    std::vector<RuleBreak> Breaks;
     std::array<int64_t, kRunRuleCount> BreaksByRule {}; // how often rule k + 1 was broken
 
     [[nodiscard]] bool HasYield() const { return Passed + Failed > 0; }
@@ -122,6 +127,8 @@ public:
 private:
     ChannelStatistics& ChannelNamed(const std::string& name);
     [[nodiscard]] SpecLimits LimitsNamed(const std::string& name) const;
+    // The marginal count, or `none` while the band is off.
+    [[nodiscard]] std::string MarginalText(int64_t marginal, const char* none) const;
     void AddNumber(ChannelStatistics& channel, double number) const;
 
     std::vector<ChannelStatistics> m_channels;
@@ -129,7 +136,7 @@ private:
     double m_gapSeconds = 0.0;
     std::shared_ptr<const MeasSetData> m_conditions;
     std::vector<std::pair<std::string, SpecLimits>> m_limits; // set by name, over the conditions
-    double m_marginPercent = kDefaultMarginPercent;
+    double m_marginPercent = 0.0; // the band is off until the configuration says otherwise
 };
 
 // The name under which the front terminals' readings are kept.
