@@ -91,6 +91,9 @@ bool CHistoryQueries::ReadRun(
     run.Layout.MuxOn = !channel.empty() && channel != "FRONT";
     run.Layout.MuxScan = channel == "SCAN";
     setup = head.Text(1);
+    // The limits the run kept judge its capability and marginal readings from its first row on.
+    MeasSetData conditions;
+    model.SetConditions(LoadSetupText(setup, conditions) ? &conditions : nullptr);
     run.Started = StationTime(head.Int(2), static_cast<int32_t>(head.Int(3)));
     run.StartStamp = static_cast<double>(head.Int(2) + head.Int(3) * kMsPerMinute) / 1000.0;
     StoredLayout layout;
