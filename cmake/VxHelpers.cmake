@@ -5,12 +5,22 @@
 # precompiled headers, and its false -Warray-bounds, -Wstringop-overflow and -Wrestrict inside the
 # standard library's string, silent for a system header, then fail the build: off for these
 # targets on that compiler.
+# vx_precompile_reuse(TARGET FROM): TARGET uses FROM's precompiled header (same compile flags).
 function(vx_precompile target)
     if(VX_PCH)
         target_precompile_headers(${target} PRIVATE ${ARGN})
-        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-            target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
-        endif()
+        vx_precompiled_warnings(${target})
+    endif()
+endfunction()
+function(vx_precompile_reuse target from)
+    if(VX_PCH)
+        target_precompile_headers(${target} REUSE_FROM ${from})
+        vx_precompiled_warnings(${target})
+    endif()
+endfunction()
+function(vx_precompiled_warnings target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
     endif()
 endfunction()
 
