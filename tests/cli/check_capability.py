@@ -90,7 +90,7 @@ def write_result(path):
         for name in names:
             value = CHANNELS[name]["values"][row]
             cells += [NOT_MEASURED, "---", "----"] if value is None else [f"{value:.5E}", "IN", "PASS"]
-        rows.append(",".join(cells) + ",")
+        rows.append(",".join(cells))
     with open(path, "wb") as file:
         file.write(("\r\n".join(rows) + "\r\n").encode())
 
