@@ -92,6 +92,9 @@ public:
     // as a result file's run is. ShowStoredRun shows one by its id in the store; false, told, when
     // it cannot.
     QAction* HistoryAction() const { return m_historyAction; }
+    // File ▸ "Save Report...": the run shown (a file's, a stored one, else the last capture's file)
+    // as one HTML file.
+    QAction* SaveReportAction() const { return m_saveReportAction; }
     bool ShowStoredRun(CResultStore& store, int64_t runId);
     // The station's results store as [STORE] names it.
     [[nodiscard]] std::string StorePath() const;
@@ -182,6 +185,7 @@ private:
     void OnAbout();
     void OnOpenResults();
     void OnHistory();
+    void OnSaveReport();
     // The serial field's text captures the part (key mode): refused, asked about or captured.
     void CaptureWithSerial();
     // The serial field is there in key mode only, and takes the focus that Capture had.
@@ -270,6 +274,12 @@ private:
     QAction* m_liveViewAction = nullptr;
     QAction* m_openResultsAction = nullptr;
     QAction* m_historyAction = nullptr;
+    QAction* m_saveReportAction = nullptr;
+    // The run shown from a file (its index) or from the store (its UUID), for its report.
+    std::string m_shownFile;
+    size_t m_shownFileRun = 0;
+    std::string m_shownStore;
+    std::string m_shownUuid;
     int m_progressDelayMs = kReadingProgressDelayMs;
 };
 

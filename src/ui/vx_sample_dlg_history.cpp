@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <filesystem>
 
+#include "host/report_sources.h"
 #include "recording/save_result.h"
 #include "store/result_store.h"
 #include "ui/history_dlg.h"
@@ -81,6 +82,10 @@ bool CVxSampleDlg::ShowStoredRun(CResultStore& store, int64_t runId)
         m_prompt.ShowMessage(queries.Problem());
         return false;
     }
+    m_shownFile.clear();
+    m_shownStore = store.Path();
+    if (!StoredRunUuid(store, runId, m_shownUuid))
+        m_shownUuid.clear(); // its report then says there is no run shown
     MeasSetData conditions;
     m_liveView->SetShownConditions(ConditionsFromText(setup, conditions) ? &conditions : nullptr);
     const ResultRun& run = shown.Runs[shown.Run];
