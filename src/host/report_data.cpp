@@ -72,7 +72,8 @@ std::vector<std::pair<std::string, std::string>> ConditionsSummary(const MeasSet
     for (size_t i = 0; i < pins.size(); ++i) {
         if (pins[i].Enable == 0)
             continue;
-        lines.emplace_back(FormatC("Measuring (CH%zu)", i + 1), MeasuringText(data.Channels(data.MuxMeasMethod)[i]));
+        lines.emplace_back(
+            FormatC("Measuring (CH%d)", static_cast<int>(i) + 1), MeasuringText(data.Channels(data.MuxMeasMethod)[i]));
         break;
     }
     return lines;
