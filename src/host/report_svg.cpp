@@ -6,6 +6,7 @@
 
 #include "base/numeric_locale.h"
 #include "host/report_html.h"
+#include "host/value_range.h"
 
 namespace {
 
@@ -19,29 +20,18 @@ constexpr const char* kLimitColour = "#c62828";
 constexpr const char* kLineColour = "#1f4e9c";
 constexpr const char* kMeanColour = "#2e7d32";
 
-struct Range {
-    double Low = std::numeric_limits<double>::infinity();
-    double High = -std::numeric_limits<double>::infinity();
-
-    void Take(double value)
-    {
-        Low = std::min(Low, value);
-        High = std::max(High, value);
-    }
-    [[nodiscard]] bool Empty() const { return !(High >= Low); }
-    // Widened a little, and given a width when it has none, so every mark lies inside the frame.
-    [[nodiscard]] Range Padded() const
-    {
-        if (Empty())
-            return { 0.0, 1.0 };
-        const double span = High - Low;
-        const double pad = span > 0.0 ? span * 0.05 : std::max(std::fabs(Low) * 1e-3, 1e-12);
-        return { Low - pad, High + pad };
-    }
-};
+// Widened a little, and given a width when it has none, so every mark lies inside the frame.
+ValueRange Padded(const ValueRange& range)
+{
+    if (range.Empty())
+        return { 0.0, 1.0 };
+    const double span = range.High - range.Low;
+    const double pad = span > 0.0 ? span * 0.05 : std::max(std::fabs(range.Low) * 1e-3, 1e-12);
+    return { range.Low - pad, range.High + pad };
+}
 
 // Maps a value of `range` onto [from, to] of the picture.
-double Scale(double value, const Range& range, double from, double to)
+double Scale(double value, const ValueRange& range, double from, double to)
 {
     const double span = range.High - range.Low;
     return span > 0.0 ? from + (value - range.Low) / span * (to - from) : (from + to) / 2.0;
@@ -61,7 +51,7 @@ std::string Open(const std::string& label)
 }
 
 // The frame, the value axis' ticks and labels along the left and `xLabels` below.
-std::string Frame(const Range& values, const std::vector<std::pair<double, std::string>>& xLabels)
+std::string Frame(const ValueRange& values, const std::vector<std::pair<double, std::string>>& xLabels)
 {
     const double right = kChartWidth - kRight;
     const double bottom = kChartHeight - kBottom;
@@ -98,7 +88,7 @@ struct Column {
 };
 
 // Each plot column's minimum and maximum of the buckets and points that fall in it.
-std::vector<Column> Columns(const TrendPlot& plot, const Range& times)
+std::vector<Column> Columns(const TrendPlot& plot, const ValueRange& times)
 {
     std::vector<Column> columns(kTrendColumns);
     const auto put = [&](double time, double low, double high, bool failed) {
@@ -122,7 +112,7 @@ std::string TrendSvg(const ReportChannel& channel, const std::vector<double>& ga
 {
     const SpecLimits& limits = channel.Statistics.Limits;
     const TrendPlot plot = channel.Trend.Plot();
-    Range times, values;
+    ValueRange times, values;
     for (const TrendBucket& bucket : plot.Buckets) {
         times.Take(bucket.Start);
         times.Take(bucket.End);
@@ -137,8 +127,8 @@ std::string TrendSvg(const ReportChannel& channel, const std::vector<double>& ga
     for (const auto& limit : { limits.Upper, limits.Lower })
         if (limit)
             values.Take(*limit);
-    times = times.Empty() ? Range { 0.0, 1.0 } : times;
-    values = values.Padded();
+    times = times.Empty() ? ValueRange { 0.0, 1.0 } : times;
+    values = Padded(values);
     const double right = kChartWidth - kRight;
     const double bottom = kChartHeight - kBottom;
     std::vector<std::pair<double, std::string>> xLabels;
@@ -186,7 +176,7 @@ std::string HistogramSvg(const ReportChannel& channel)
 {
     const ChannelStatistics& statistics = channel.Statistics;
     const SpecLimits& limits = statistics.Limits;
-    Range values;
+    ValueRange values;
     if (statistics.Numeric > 0) {
         values.Take(statistics.Minimum);
         values.Take(statistics.Maximum);
@@ -194,7 +184,7 @@ std::string HistogramSvg(const ReportChannel& channel)
     for (const auto& limit : { limits.Upper, limits.Lower })
         if (limit)
             values.Take(*limit);
-    values = values.Padded();
+    values = Padded(values);
     const std::vector<int64_t> counts = channel.Histogram.Counts(values.Low, values.High, kHistogramBars);
     const int64_t most = std::max<int64_t>(*std::max_element(counts.begin(), counts.end()), 1);
     const double right = kChartWidth - kRight;
@@ -204,7 +194,7 @@ std::string HistogramSvg(const ReportChannel& channel)
         const double value = values.Low + (values.High - values.Low) * i / (kTicks - 1);
         xLabels.emplace_back(Scale(value, values, kLeft, right), Number(value));
     }
-    const Range heights { 0.0, static_cast<double>(most) };
+    const ValueRange heights { 0.0, static_cast<double>(most) };
     std::string svg = Open("Histogram of " + HtmlEscape(channel.Statistics.Name)) + Frame(heights, xLabels);
     const double width = (right - kLeft) / kHistogramBars;
     for (size_t i = 0; i < counts.size(); ++i) {

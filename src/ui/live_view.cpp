@@ -12,6 +12,7 @@
 #include <qcustomplot.h>
 
 #include "base/numeric_locale.h"
+#include "host/value_range.h"
 #include "settings/model_info.h"
 #include "ui/channel_map.h"
 #include "ui/ui_common.h"
@@ -43,17 +44,6 @@ struct Points {
         Times.append(time);
         Values.append(value);
     }
-};
-
-struct Range {
-    double Low = std::numeric_limits<double>::infinity();
-    double High = -std::numeric_limits<double>::infinity();
-    void Take(double value)
-    {
-        Low = std::min(Low, value);
-        High = std::max(High, value);
-    }
-    [[nodiscard]] bool Empty() const { return Low > High; }
 };
 
 // Value ticks in engineering form ("1.2345 m"): the unit stands in the axis label, and a
@@ -293,8 +283,8 @@ void CLiveView::RedrawPlot()
     Points failed;
     Points highs;
     Points lows;
-    Range times;
-    Range span;
+    ValueRange times;
+    ValueRange span;
     if (const CTrendSeries* series = m_model.Series(name)) {
         const TrendPlot plot = series->Plot();
         for (const TrendBucket& bucket : plot.Buckets) {
@@ -319,7 +309,7 @@ void CLiveView::RedrawPlot()
         }
     }
     if (times.Empty())
-        times = Range { 0.0, 1.0 };
+        times = ValueRange { 0.0, 1.0 };
     if (times.High <= times.Low)
         times.High = times.Low + 1.0;
     const LimitLines limits
@@ -345,7 +335,7 @@ void CLiveView::RedrawPlot()
     m_bucketMin->setData(lows.Times, lows.Values, true);
     m_failed->setData(failed.Times, failed.Values);
     if (span.Empty())
-        span = Range { 0.0, 1.0 };
+        span = ValueRange { 0.0, 1.0 };
     const double margin = std::max((span.High - span.Low) * kMarginShare, std::abs(span.High) * 1e-6 + 1e-12);
     // A little room at both ends, so that the newest reading's mark is not cut in half.
     const double lead = (times.High - times.Low) * kMarginShare / 2.0;
