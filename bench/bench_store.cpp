@@ -20,6 +20,7 @@
 #include "acquisition/step_arrays.h"
 #include "base/numeric_locale.h"
 #include "base/user_prompt.h"
+#include "recording/result_reader.h"
 #include "recording/save_file.h"
 #include "store/result_store.h"
 #include "store/store_import.h"
@@ -113,6 +114,15 @@ double ImportRows(const std::string& folder, long rows)
         if (!recorder.Finish())
             return 0.0;
     }
+    // The file read alone, to tell the reading's share from the store's.
+    CResultReader reader;
+    int64_t read = 0;
+    const auto readStart = std::chrono::steady_clock::now();
+    (void)reader.Read(
+        path, [](size_t, const ResultRun&) { return true; },
+        [&read](size_t, const ResultRow&) { return ++read > 0; }); // the count below tells a short read
+    std::printf("import read_only rows %lld rows_per_s %.0f\n", static_cast<long long>(read),
+        static_cast<double>(read) / SecondsSince(readStart));
     const double peakBefore = PeakMiB();
     CResultStore store;
     if (!store.Open(folder + "/imported.sqlite")) {
