@@ -1,8 +1,10 @@
 // The station's results store beside the text file: 6-channel MUX scan rows recorded to the text
 // file alone and to the text file and the store (one transaction per row, as a capture writes
-// them), then a `yield by channel` aggregate over a store of many readings, the bytes a reading
-// takes and the peak memory while the store grows (it should stay flat); last, `db import` of a
-// 6-channel MUX scan result file.
+// them), then the `yield --by channel` and `--by day` aggregates over a store of many readings (the
+// day once with the run within one day of the station's clock, once with its offset moved so that
+// it goes on past midnight and its readings are read), the bytes a reading takes and the peak
+// memory while the store grows (it should stay flat); last, `db import` of a 6-channel MUX scan
+// result file.
 // Usage: bench_store [READINGS] [ROWS] [IMPORTED]: READINGS in the aggregated store (default
 // 10,000,000), ROWS recorded in the append comparison (default 20,000), IMPORTED rows in the file
 // imported (default 1,000,000); 0 leaves that part out. Prints figures; never asserts on time.
@@ -168,17 +170,17 @@ bool BuildStore(CResultStore& store, long readings)
     return store.EndRun(RunEnd::Completed, {});
 }
 
-// Passed and failed readings per channel, as `db yield --by channel` asks it; the seconds it took.
-double YieldByChannel(sqlite3* db)
+// Passed and failed readings per group, as `db yield --by` asks it; the seconds it took.
+double YieldBy(sqlite3* db, YieldGroup by, const char* name)
 {
     const auto start = std::chrono::steady_clock::now();
     CStoreQueries queries(db);
     std::vector<YieldLine> lines;
-    if (!queries.Yield(YieldGroup::Channel, {}, lines))
+    if (!queries.Yield(by, {}, lines))
         return -1.0;
     const double seconds = SecondsSince(start);
     for (const YieldLine& line : lines)
-        std::printf("channel %s passed %lld failed %lld\n", line.Group.c_str(), static_cast<long long>(line.Passed),
+        std::printf("%s %s passed %lld failed %lld\n", name, line.Group.c_str(), static_cast<long long>(line.Passed),
             static_cast<long long>(line.Failed));
     return seconds;
 }
@@ -218,7 +220,12 @@ bool AggregateFigures(const std::string& root, long readings)
     // A new connection, as the CLI opens the store for one question.
     if (!store.Open(root + "/aggregate.sqlite"))
         return false;
-    const double yieldSeconds = YieldByChannel(store.Handle());
+    const double yieldSeconds = YieldBy(store.Handle(), YieldGroup::Channel, "channel");
+    const double daySeconds = YieldBy(store.Handle(), YieldGroup::Day, "day");
+    // 12:00 to 21:15 UTC is 17:00 to 02:15 at UTC+05:00.
+    const bool moved
+        = sqlite3_exec(store.Handle(), "UPDATE run SET utc_offset_min = 300", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const double midnightSeconds = moved ? YieldBy(store.Handle(), YieldGroup::Day, "day") : -1.0;
     sqlite3_stmt* size = nullptr;
     double bytes = 0.0;
     if (sqlite3_prepare_v2(store.Handle(), "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size", -1,
@@ -230,8 +237,9 @@ bool AggregateFigures(const std::string& root, long readings)
     store.Close();
     std::printf("stored readings %ld in %.1f s (%.0f readings/s)\n", readings, buildSeconds,
         static_cast<double>(readings) / buildSeconds);
-    std::printf("yield_by_channel_s %.3f bytes_per_reading %.1f peak_mib %.1f\n", yieldSeconds,
-        bytes / static_cast<double>(readings), PeakMiB());
+    std::printf("yield_by_channel_s %.3f yield_by_day_s %.3f yield_by_day_over_midnight_s %.3f bytes_per_reading %.1f "
+                "peak_mib %.1f\n",
+        yieldSeconds, daySeconds, midnightSeconds, bytes / static_cast<double>(readings), PeakMiB());
     return true;
 }
 
