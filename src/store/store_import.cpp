@@ -125,17 +125,22 @@ struct CStoreImport::State {
     bool Skipping = false; // the current run is already in the store
     CImportWriter* Writer = nullptr;
     ImportCounts* Counts = nullptr;
+    std::vector<int64_t> Added; // the runs this import stored
 };
 
-bool CStoreImport::Known(const std::string& path, int64_t firstMs, int64_t precisionMs, bool& known)
+bool CStoreImport::Known(const State& state, int64_t firstMs, int64_t precisionMs, bool& known)
 {
     CQueryStatement select(m_store.Handle(),
-        "SELECT 1 FROM run r WHERE r.result_path = ?1 AND "
-        "(SELECT min(w.time_ms) FROM row w WHERE w.run_id = r.id) / ?3 = ?2 / ?3 LIMIT 1");
-    select.Bind(1, path);
+        "SELECT r.id FROM run r WHERE r.result_path = ?1 AND "
+        "(SELECT min(w.time_ms) FROM row w WHERE w.run_id = r.id) / ?3 = ?2 / ?3");
+    select.Bind(1, state.Path);
     select.Bind(2, firstMs);
     select.Bind(3, precisionMs);
-    known = select.Step();
+    known = false;
+    // A run this import has just stored is another run of the same file that began in the same
+    // second (two Starts in quick succession), not this one.
+    while (!known && select.Step())
+        known = std::find(state.Added.begin(), state.Added.end(), select.Int(0)) == state.Added.end();
     if (select.Failed()) {
         m_problem = "the store could not be read";
         return false;
@@ -148,7 +153,7 @@ bool CStoreImport::StartRun(State& state, const ImportBlock& block)
     const ResultRun& run = block.Run;
     state.Started = true;
     bool known = false;
-    if (!Known(state.Path, block.FirstMs, 1000, known))
+    if (!Known(state, block.FirstMs, 1000, known))
         return false;
     state.Skipping = known;
     if (known) {
@@ -186,6 +191,7 @@ bool CStoreImport::StartRun(State& state, const ImportBlock& block)
         return false;
     }
     state.Writer->SetRun(m_store.RunId(), positions);
+    state.Added.push_back(m_store.RunId());
     ++state.Counts->RunsAdded;
     return true;
 }

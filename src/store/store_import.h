@@ -61,7 +61,7 @@ private:
     [[nodiscard]] bool StartRun(State& state, const ImportBlock& block);
     [[nodiscard]] bool Commit(State& state);
     [[nodiscard]] bool EndRun(State& state);
-    [[nodiscard]] bool Known(const std::string& path, int64_t firstMs, int64_t precisionMs, bool& known);
+    [[nodiscard]] bool Known(const State& state, int64_t firstMs, int64_t precisionMs, bool& known);
 
     CResultStore& m_store;
     DescribeRun m_describe;

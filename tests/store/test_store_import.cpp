@@ -21,9 +21,9 @@ namespace {
 
 constexpr int kChannels = 3;
 
-// Appends a run of `rows` MUX scan rows to a text file: every 97th part fails on its second
-// channel, and a gap row follows row `gapAfter` (0: none).
-bool WriteRun(const std::string& folder, const std::string& path, int rows, int gapAfter)
+// Appends a run of `rows` MUX scan rows to a text file, a millisecond apart from `startMs` on: every
+// 97th part fails on its second channel, and a gap row follows row `gapAfter` (0: none).
+bool WriteRun(const std::string& folder, const std::string& path, int rows, int gapAfter, int64_t startMs)
 {
     CSettingData config(folder);
     config.SaveMuxJudge = 1;
@@ -41,9 +41,10 @@ bool WriteRun(const std::string& folder, const std::string& path, int rows, int 
             steps.Comps[i] = fails && i == 1 ? "HI" : "IN";
             steps.Judges[i] = fails && i == 1 ? "FAIL" : "PASS";
         }
+        recorder.StampNextRow(startMs + number);
         if (!recorder.Record(number, steps.Values, steps.Comps, steps.Judges, steps.Names, fails ? "FAIL" : "PASS", ""))
             return false;
-        if (number + 1 == gapAfter && !recorder.RecordGap(std::time(nullptr), steps.Names))
+        if (number + 1 == gapAfter && !recorder.RecordGap(static_cast<std::time_t>(startMs / 1000), steps.Names))
             return false;
     }
     return recorder.Finish();
@@ -103,8 +104,10 @@ TEST_F(StoreImportOfFiles, RunsLongerThanATransactionAreStoredWholeBesideRowsAlr
     const std::string path = m_folder / "long.csv";
     constexpr int kFirst = 70001; // more than two transactions' rows
     constexpr int kSecond = 5;
-    ASSERT_TRUE(WriteRun(m_folder.Path(), path, kFirst, 40000));
-    ASSERT_TRUE(WriteRun(m_folder.Path(), path, kSecond, 0));
+    // Both runs begin in the same second: they are two runs all the same.
+    constexpr int64_t kStartMs = 1765800000000;
+    ASSERT_TRUE(WriteRun(m_folder.Path(), path, kFirst, 40000, kStartMs));
+    ASSERT_TRUE(WriteRun(m_folder.Path(), path, kSecond, 0, kStartMs + 500));
 
     CStoreImport import(m_store);
     std::vector<int64_t> progress;
@@ -152,7 +155,7 @@ TEST_F(StoreImportOfFiles, AStoreThatRefusesPartWayStopsTheReadingAndKeepsWholeT
 {
     const std::string path = m_folder / "refused.csv";
     constexpr int kRows = 60000;
-    ASSERT_TRUE(WriteRun(m_folder.Path(), path, kRows, 0));
+    ASSERT_TRUE(WriteRun(m_folder.Path(), path, kRows, 0, 1765800000000));
     // The store refuses a reading of the second transaction, as a full disk would.
     ASSERT_EQ(QueryText(m_store.Handle(),
                   "CREATE TEMP TRIGGER refuse BEFORE INSERT ON reading WHEN NEW.row_id > 40000 "
