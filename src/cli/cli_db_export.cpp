@@ -2,8 +2,8 @@
 // file is the one the capture wrote (in its dialect, or as a workbook). What a row holds and how it
 // is written is the run's, not the present configuration's: the capture wrote it into the record
 // of the run beside its result file (NAME.setup-...ini, [RUN]), which the stored conditions name;
-// without that record the run's header in its result file gives the columns. The store keeps no
-// temperature: a run that recorded one gets its column, empty.
+// without that record the run's header in its result file gives the columns. Each row's temperature
+// is the one the store kept with it (none for a row stored before it kept them).
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -242,8 +242,8 @@ int RunExport(const ExportOptions& options)
         } else {
             (void)ToStepArrays(row, channels, steps); // the recorder takes the positions it was made for
             recorder->StampNextRow(row.TimeMs);
-            written = recorder->Record(
-                std::max(row.Number - 1, 0), steps.Values, steps.Comps, steps.Judges, steps.Names, row.TotalJudge, {});
+            written = recorder->Record(std::max(row.Number - 1, 0), steps.Values, steps.Comps, steps.Judges,
+                steps.Names, row.TotalJudge, row.Temperature);
         }
         rows += written ? 1 : 0;
         return written;

@@ -48,8 +48,9 @@ bool Run(CStoreStatement& statement)
 bool CResultStore::Impl::PrepareStatements()
 {
     return begin.Prepare(db, "BEGIN IMMEDIATE") && commit.Prepare(db, "COMMIT") && rollback.Prepare(db, "ROLLBACK")
-        && insertRow.Prepare(
-            db, "INSERT INTO row(run_id, number, time_ms, serial, retest, total_judge, gap) VALUES(?,?,?,?,?,?,?)")
+        && insertRow.Prepare(db,
+            "INSERT INTO row(run_id, number, time_ms, serial, retest, total_judge, gap, temperature) "
+            "VALUES(?,?,?,?,?,?,?,?)")
         && insertReading.Prepare(
             db, "INSERT INTO reading(row_id, channel, value_text, value, comparator, judge) VALUES(?,?,?,?,?,?)")
         && countReading.Prepare(db,
@@ -197,6 +198,7 @@ bool CResultStore::InsertRow(const StoreRow& row)
     r.Int(5, row.Retest);
     r.IdOrNull(6, totalId);
     r.Int(7, row.Gap ? 1 : 0);
+    r.Text(8, row.Temperature);
     if (!Run(r))
         return false;
     const int64_t rowId = sqlite3_last_insert_rowid(s.db);

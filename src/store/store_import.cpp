@@ -103,6 +103,7 @@ void ToStoreRow(
     stored.Number = row.Gap ? 0 : number;
     stored.Gap = row.Gap;
     stored.TotalJudge = row.Gap ? std::string() : row.Total;
+    stored.Temperature = row.Gap ? std::string() : row.Temperature;
     stored.Readings.clear();
     if (row.Gap)
         return;
@@ -308,6 +309,7 @@ void ReadBlocks(const std::string& path, CResultReader& reader, CImportQueue& qu
         stored.Number = row.Gap ? 0 : ++number;
         stored.TimeMs = UtcMsOfLocal(LocalSecondsOf(base, run, row), nullptr, &clock);
         stored.Total = row.Gap ? 0 : texts.Of(row.Total, *block);
+        stored.Temperature = row.Gap ? std::string() : row.Temperature;
         for (size_t i = 0; i < steps; ++i) {
             ImportReading& reading = block->NextReading();
             reading.Row = rowIndex;

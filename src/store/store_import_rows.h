@@ -30,6 +30,7 @@ struct ImportRow {
     int64_t TimeMs = 0;
     bool Gap = false;
     int32_t Total = 0; // an index into the import's texts; 0: none
+    std::string Temperature; // as the file holds it, with a decimal point; empty when none
 };
 
 struct ImportBlock {

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr size_t kLargest = 128; // rows or readings in the largest statement (768 parameters)
+constexpr size_t kLargest = 128; // rows or readings in the largest statement (896 parameters at most)
 
 // The largest power of two that is at most `count` and kLargest, and its exponent.
 size_t ChunkOf(size_t count, size_t& exponent)
@@ -66,8 +66,8 @@ CStoreStatement* CImportWriter::Statement(bool readings, size_t exponent)
     const std::string sql = readings
         ? "INSERT INTO reading(row_id, channel, value_text, value, comparator, judge) VALUES "
             + Tuples("(?,?,?,?,?,?)", size_t { 1 } << exponent)
-        : "INSERT INTO row(id, run_id, number, time_ms, total_judge, gap) VALUES "
-            + Tuples("(?,?,?,?,?,?)", size_t { 1 } << exponent);
+        : "INSERT INTO row(id, run_id, number, time_ms, total_judge, gap, temperature) VALUES "
+            + Tuples("(?,?,?,?,?,?,?)", size_t { 1 } << exponent);
     return statement.Prepare(m_db, sql.c_str()) ? &statement : nullptr;
 }
 
@@ -159,6 +159,7 @@ bool CImportWriter::WriteRows(const ImportBlock& block, size_t first, size_t cou
         sqlite3_bind_int64(s, p++, row.TimeMs);
         statement->IdOrNull(p++, total);
         sqlite3_bind_int64(s, p++, row.Gap ? 1 : 0);
+        statement->Text(p++, row.Temperature); // lives in the block until the step
     }
     return StepOnce(*statement);
 }

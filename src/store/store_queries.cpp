@@ -250,7 +250,7 @@ bool CStoreQueries::ForEachRow(int64_t runId, const std::function<bool(const Sto
     // One pass over the run's rows joined with their readings, in row order: constant memory.
     CQueryStatement select(m_db,
         "SELECT w.id, w.number, w.time_ms, w.serial, w.retest, w.total_judge, w.gap, g.channel, g.value_text, "
-        "g.value, g.comparator, g.judge FROM row w LEFT JOIN reading g ON g.row_id = w.id "
+        "g.value, g.comparator, g.judge, w.temperature FROM row w LEFT JOIN reading g ON g.row_id = w.id "
         "WHERE w.run_id = ?1 ORDER BY w.id, g.channel");
     select.Bind(1, runId);
     StoreRow row;
@@ -266,6 +266,7 @@ bool CStoreQueries::ForEachRow(int64_t runId, const std::function<bool(const Sto
             row.Retest = static_cast<int32_t>(select.Int(4));
             row.TotalJudge = Judgement(select, 5);
             row.Gap = select.Int(6) != 0;
+            row.Temperature = select.Text(12);
             row.Readings.clear();
         }
         if (!select.IsNull(7)) {

@@ -51,7 +51,8 @@ CREATE TABLE row(
     serial TEXT,
     retest INTEGER NOT NULL DEFAULT 0,
     total_judge INTEGER REFERENCES judgement(id),
-    gap INTEGER NOT NULL DEFAULT 0);
+    gap INTEGER NOT NULL DEFAULT 0,
+    temperature TEXT);
 CREATE INDEX row_by_run ON row(run_id, number);
 CREATE INDEX row_by_serial ON row(serial) WHERE serial IS NOT NULL;
 CREATE TABLE reading(
@@ -186,6 +187,12 @@ INSERT INTO reading_count
     FROM reading g JOIN row w ON w.id = g.row_id GROUP BY 1, 2, 3, 4;
 )sql";
 
+// Version 2 to 3: the temperature each row was recorded with, as the recorder was handed it, so
+// that a run exported again is its file byte for byte. Rows stored before have none (NULL).
+const char* const kMigration2To3 = R"sql(
+ALTER TABLE row ADD COLUMN temperature TEXT;
+)sql";
+
 } // namespace
 
 const char* StoreMigrationFrom(int fromVersion)
@@ -193,6 +200,8 @@ const char* StoreMigrationFrom(int fromVersion)
     switch (fromVersion) {
     case 1:
         return kMigration1To2;
+    case 2:
+        return kMigration2To3;
     default:
         return nullptr;
     }

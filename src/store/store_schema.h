@@ -5,7 +5,8 @@
 // file from it). A script runs inside the caller's transaction; none of them sets user_version.
 //
 // Tables: station(id, name); run (one acquisition, its conditions and how it ended);
-// run_channel (each channel's limits and unit); row (one recorded row or gap row);
+// run_channel (each channel's limits and unit); row (one recorded row or gap row,
+// with the temperature recorded beside it);
 // reading (one channel of a row, keyed (row_id, channel), WITHOUT ROWID); judgement (the
 // comparator and judgement texts, stored once, referenced by id so that a reading stays small).
 // Indexes: runs by start, lot, operator and part number; rows by run and by serial; readings that

@@ -274,7 +274,7 @@ def case_db_captured():
 def case_db_export_layout():
     # Runs captured with columns and dialects other than the configuration has when they are
     # exported (with temperature, without, into a workbook, and without a setup snapshot): each
-    # comes back as its capture wrote it. The store keeps no temperature: its column comes back empty.
+    # comes back as its capture wrote it, the temperature included.
     later = b"[FILE_TYPE]\r\nSeparator=2\r\nDecimal=0\r\n[SAVE]\r\nSaveTemp=0\r\nSaveJudge=1\r\nSaveMuxJudge=0\r\n" \
             b"SaveDate=0\r\nSaveDataIndex=1\r\nSaveTimeMs=0\r\n"
     # Without the run's record only the columns are the run's: the dialect stays the configuration's.
@@ -318,15 +318,12 @@ def case_db_export_layout():
     lines = open(captured, "rb").read().split(b"\r\n")
     expect(lines[0].endswith(b"Temperature;") and any(line.endswith(b";23,0") for line in lines[1:-1]),
            f"the capture recorded the temperature: {lines}")
-    blanked = b"\r\n".join([lines[0]] + [line[:line.rindex(b";") + 1] for line in lines[1:-1]] + [b""])
-    expect(open(path, "rb").read() == blanked,
-           f"temp written again, its temperature empty: {open(path, 'rb').read()!r} {blanked!r}")
+    expect(open(path, "rb").read() == open(captured, "rb").read(),
+           f"temp written again byte for byte: {open(path, 'rb').read()!r} {open(captured, 'rb').read()!r}")
     captured, path, _ = exported["book"]
     cells = workbook_values(captured)
     column = cells[0].index("Temperature")
     expect(any(row[column] not in (None, "") for row in cells[1:]), f"the workbook's temperature: {cells}")
-    for row in cells[1:]:
-        row[column] = None
     expect(workbook_values(path) == cells, f"the workbook's cells: {workbook_values(path)} {cells}")
 
 

@@ -20,14 +20,14 @@ ZONE = dict(os.environ, TZ="XST-05:30")
 # separator, decimal mark (None: a workbook), and what else each file records or leaves out.
 CASES = {
     "comma_point": (0, 0, {}),
-    "comma_comma": (0, 1, {}),
+    "comma_comma": (0, 1, {"SaveTemp": 1}),
     "semicolon_point": (1, 0, {"SaveTimeMs": 0}),
     "semicolon_comma": (1, 1, {"SaveMuxJudge": 0}),
-    "tab_point": (2, 0, {"SaveJudge": 0}),
+    "tab_point": (2, 0, {"SaveJudge": 0, "SaveTemp": 1}),
     "tab_comma": (2, 1, {"SaveDataIndex": 0}),
     "blank_point": (3, 0, {}),
     "blank_comma": (3, 1, {"SaveTimeMs": 0}),
-    "workbook": (None, None, {}),
+    "workbook": (None, None, {"SaveTemp": 1}),
 }
 
 # What a result file cannot know, so the imported store cannot either: compared only where the file
@@ -40,7 +40,7 @@ run.start_ms: the capture's moment of Start; an import has its first row's time 
 run.end_ms: the capture's end; an import's is the time it was imported
 row.serial, row.retest: the part's serial is not in a result file
 row.time_ms: to the second where the file has no milliseconds
-reading.value_text: a workbook holds the value as a number (compared as numbers there)
+reading.value_text, row.temperature: a workbook holds them as numbers (values compared as numbers there)
 reading.comparator: only where the file has the CompJudge columns
 reading.judge: only where the file has the MuxJudge columns
 """
@@ -149,7 +149,7 @@ def differences(captured, imported, settings, workbook):
             found.append(f"{where}: {len(rows)} rows captured, {len(rows2)} imported")
         for place, ((row, readings), (row2, readings2)) in enumerate(zip(rows, rows2), 1):
             at = f"{where} row {place}"
-            for field in ("number", "total", "gap"):
+            for field in ("number", "total", "gap") + (() if workbook else ("temperature",)):
                 if row[field] != row2[field]:
                     found.append(f"{at}: {field}: captured {row[field]!r}, imported {row2[field]!r}")
             times = (row["time_ms"], row2["time_ms"]) if with_ms else (row["time_ms"] // 1000, row2["time_ms"] // 1000)
@@ -192,6 +192,9 @@ def case_import_equals_capture(name):
     expect(len(runs) == 1 and len(runs[0][2]) == ROWS + 1 and sum(row["gap"] for row, _ in runs[0][2]) == 1,
            f"the capture stored {ROWS} rows and one gap: {runs}")
     expect(any(r["judge"] == "FAIL" for _, readings in runs[0][2] for r in readings), "a failing channel captured")
+    temperatures = [row["temperature"] for row, _ in runs[0][2]]
+    expect(any(temperatures) if settings.get("SaveTemp", 0) == 1 else not any(temperatures),
+           f"the capture stored a temperature where its rows recorded one: {temperatures}")
     found = differences(runs, runs_of(imported), settings, workbook)
     expect(not found, "the imported store differs from the captured one:\n  " + "\n  ".join(found)
            + "\n(documented differences, not compared:" + DOCUMENTED + ")")
