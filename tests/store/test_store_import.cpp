@@ -111,44 +111,45 @@ TEST_F(StoreImportOfFiles, RunsLongerThanATransactionAreStoredWholeBesideRowsAlr
 
     CStoreImport import(m_store);
     std::vector<int64_t> progress;
-    import.SetProgress([&progress](int64_t rows) { progress.push_back(rows);
-}, 20000);
-ImportCounts counts;
-ASSERT_TRUE(import.Import(path, counts)) << import.Problem();
-EXPECT_EQ(counts.RunsAdded, 2);
-EXPECT_EQ(counts.RowsAdded, kFirst + 1 + kSecond);
-EXPECT_EQ(counts.RowsRead, kFirst + 1 + kSecond);
-EXPECT_EQ(progress, (std::vector<int64_t> { 20000, 40000, 60000 }));
+    const auto onProgress = [&progress](int64_t rows) { progress.push_back(rows); };
+    import.SetProgress(onProgress, 20000);
+    ImportCounts counts;
+    ASSERT_TRUE(import.Import(path, counts)) << import.Problem();
+    EXPECT_EQ(counts.RunsAdded, 2);
+    EXPECT_EQ(counts.RowsAdded, kFirst + 1 + kSecond);
+    EXPECT_EQ(counts.RowsRead, kFirst + 1 + kSecond);
+    EXPECT_EQ(progress, (std::vector<int64_t> { 20000, 40000, 60000 }));
 
-sqlite3* db = m_store.Handle();
-EXPECT_EQ(QueryRows(db,
-              "SELECT r.channel, count(w.id), sum(w.gap), max(w.number), count(DISTINCT w.number), min(w.id) "
-              "FROM run r JOIN row w ON w.run_id = r.id GROUP BY r.id ORDER BY r.id"),
-    (std::vector<std::string> { "SCAN|1|0|1|1|1", "SCAN|70002|1|70001|70002|2", "SCAN|5|0|5|5|70004" }));
-// Each reading of a row in its channel, as the header names it, with its judgements.
-EXPECT_EQ(QueryRows(db,
-              "SELECT g.channel, count(*), sum(j.text = 'FAIL'), sum(c.text = 'HI'), sum(g.value IS NULL) "
-              "FROM reading g JOIN row w ON w.id = g.row_id JOIN judgement j ON j.id = g.judge "
-              "JOIN judgement c ON c.id = g.comparator WHERE w.run_id = 2 GROUP BY g.channel"),
-    (std::vector<std::string> { "1|70001|0|0|0", "3|70001|722|722|0", "5|70001|0|0|0" }));
-EXPECT_EQ(QueryRows(db,
-              "SELECT w.number, w.total_judge IS NULL, g.value_text, g.value FROM row w "
-              "JOIN reading g ON g.row_id = w.id WHERE w.run_id = 2 AND w.number = 98 "
-              "ORDER BY g.channel"),
-    (std::vector<std::string> { "98|0|+1.00470E+00|1.0047", "98|0|+1.00480E+00|1.0048", "98|0|+1.00490E+00|1.0049" }));
-EXPECT_EQ(QueryRows(db, kCountsAsKept), QueryRows(db, kCountsOfReadings));
-EXPECT_EQ(QueryRows(db, "SELECT ended FROM run ORDER BY id"), (std::vector<std::string> { "1", "1", "1" }));
+    sqlite3* db = m_store.Handle();
+    EXPECT_EQ(QueryRows(db,
+                  "SELECT r.channel, count(w.id), sum(w.gap), max(w.number), count(DISTINCT w.number), min(w.id) "
+                  "FROM run r JOIN row w ON w.run_id = r.id GROUP BY r.id ORDER BY r.id"),
+        (std::vector<std::string> { "SCAN|1|0|1|1|1", "SCAN|70002|1|70001|70002|2", "SCAN|5|0|5|5|70004" }));
+    // Each reading of a row in its channel, as the header names it, with its judgements.
+    EXPECT_EQ(QueryRows(db,
+                  "SELECT g.channel, count(*), sum(j.text = 'FAIL'), sum(c.text = 'HI'), sum(g.value IS NULL) "
+                  "FROM reading g JOIN row w ON w.id = g.row_id JOIN judgement j ON j.id = g.judge "
+                  "JOIN judgement c ON c.id = g.comparator WHERE w.run_id = 2 GROUP BY g.channel"),
+        (std::vector<std::string> { "1|70001|0|0|0", "3|70001|722|722|0", "5|70001|0|0|0" }));
+    EXPECT_EQ(QueryRows(db,
+                  "SELECT w.number, w.total_judge IS NULL, g.value_text, g.value FROM row w "
+                  "JOIN reading g ON g.row_id = w.id WHERE w.run_id = 2 AND w.number = 98 "
+                  "ORDER BY g.channel"),
+        (std::vector<std::string> {
+            "98|0|+1.00470E+00|1.0047", "98|0|+1.00480E+00|1.0048", "98|0|+1.00490E+00|1.0049" }));
+    EXPECT_EQ(QueryRows(db, kCountsAsKept), QueryRows(db, kCountsOfReadings));
+    EXPECT_EQ(QueryRows(db, "SELECT ended FROM run ORDER BY id"), (std::vector<std::string> { "1", "1", "1" }));
 
-ImportCounts again;
-ASSERT_TRUE(import.Import(path, again)) << import.Problem();
-EXPECT_EQ(again.RunsAdded, 0);
-EXPECT_EQ(again.RunsKnown, 2);
-EXPECT_EQ(again.RowsAdded, 0);
+    ImportCounts again;
+    ASSERT_TRUE(import.Import(path, again)) << import.Problem();
+    EXPECT_EQ(again.RunsAdded, 0);
+    EXPECT_EQ(again.RunsKnown, 2);
+    EXPECT_EQ(again.RowsAdded, 0);
 
-StoreRun after = MakeRun();
-ASSERT_TRUE(m_store.BeginRun(after, {}));
-EXPECT_TRUE(m_store.AppendRow(MakeRow(1, 2))) << m_store.Problem();
-EXPECT_EQ(QueryInt(db, "SELECT max(id) FROM row"), 70009);
+    StoreRun after = MakeRun();
+    ASSERT_TRUE(m_store.BeginRun(after, {}));
+    EXPECT_TRUE(m_store.AppendRow(MakeRow(1, 2))) << m_store.Problem();
+    EXPECT_EQ(QueryInt(db, "SELECT max(id) FROM row"), 70009);
 }
 
 TEST_F(StoreImportOfFiles, AStoreThatRefusesPartWayStopsTheReadingAndKeepsWholeTransactions)
