@@ -224,27 +224,38 @@ bool CStoreImport::EndRun(State& state)
 
 namespace {
 
-// A page cache large enough for an import's transactions, the connection's own size again afterwards.
-class CImportCache {
+// The connection set for an import while it lasts, as it was again afterwards: a page cache large
+// enough for its transactions, and no foreign-key checks. Those would look up each reading's row and
+// both its judgements again (three searches a reading, a third of the import's time), where the
+// writer itself has just written the row, found or written the judgements and begun the run.
+class CImportSettings {
 public:
-    explicit CImportCache(sqlite3* db)
+    explicit CImportSettings(sqlite3* db)
         : m_db(db)
     {
-        m_saved = db != nullptr && StoreQueryInt(db, "PRAGMA cache_size", m_size)
+        m_cacheSaved = db != nullptr && StoreQueryInt(db, "PRAGMA cache_size", m_size)
             && StoreExec(db, "PRAGMA cache_size=-65536");
+        m_keysOff = db != nullptr && StoreQueryInt(db, "PRAGMA foreign_keys", m_keys) && m_keys != 0
+            && StoreExec(db, "PRAGMA foreign_keys=OFF");
     }
-    ~CImportCache()
+    ~CImportSettings()
     {
-        if (m_saved)
+        if (m_cacheSaved)
             (void)StoreExec(m_db, ("PRAGMA cache_size=" + std::to_string(m_size)).c_str()); // only a speed
+        // No transaction is open here (the writer has committed or rolled back), so this cannot fail
+        // but for a connection already lost, where nothing is written any more.
+        if (m_keysOff)
+            (void)StoreExec(m_db, "PRAGMA foreign_keys=ON");
     }
-    CImportCache(const CImportCache&) = delete;
-    CImportCache& operator=(const CImportCache&) = delete;
+    CImportSettings(const CImportSettings&) = delete;
+    CImportSettings& operator=(const CImportSettings&) = delete;
 
 private:
     sqlite3* m_db;
     int64_t m_size = 0;
-    bool m_saved = false;
+    int64_t m_keys = 0;
+    bool m_cacheSaved = false;
+    bool m_keysOff = false;
 };
 
 // The judgement texts of a file numbered as they are first met (0: no text). A file holds a handful;
@@ -358,7 +369,7 @@ bool CStoreImport::WriteBlocks(State& state, CImportQueue& queue)
 bool CStoreImport::Import(const std::string& path, ImportCounts& counts)
 {
     m_problem.clear();
-    const CImportCache cache(m_store.Handle());
+    const CImportSettings settings(m_store.Handle());
     std::error_code error;
     State state;
     state.Path = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error).generic_string();

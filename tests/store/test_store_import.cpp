@@ -113,6 +113,7 @@ TEST_F(StoreImportOfFiles, RunsLongerThanATransactionAreStoredWholeBesideRowsAlr
     std::vector<int64_t> progress;
     const auto onProgress = [&progress](int64_t rows) { progress.push_back(rows); };
     import.SetProgress(onProgress, 20000);
+    const std::string cacheBefore = QueryText(m_store.Handle(), "PRAGMA cache_size");
     ImportCounts counts;
     ASSERT_TRUE(import.Import(path, counts)) << import.Problem();
     EXPECT_EQ(counts.RunsAdded, 2);
@@ -139,6 +140,11 @@ TEST_F(StoreImportOfFiles, RunsLongerThanATransactionAreStoredWholeBesideRowsAlr
             "98|0|+1.00470E+00|1.0047", "98|0|+1.00480E+00|1.0048", "98|0|+1.00490E+00|1.0049" }));
     EXPECT_EQ(QueryRows(db, kCountsAsKept), QueryRows(db, kCountsOfReadings));
     EXPECT_EQ(QueryRows(db, "SELECT ended FROM run ORDER BY id"), (std::vector<std::string> { "1", "1", "1" }));
+    // Written without the foreign-key checks, every row and reading has what it refers to, and the
+    // connection is as it was for the capture that follows: checking them, its own page cache.
+    EXPECT_EQ(QueryText(db, "PRAGMA foreign_key_check"), "NULL");
+    EXPECT_EQ(QueryText(db, "PRAGMA foreign_keys"), "1");
+    EXPECT_EQ(QueryText(db, "PRAGMA cache_size"), cacheBefore);
 
     ImportCounts again;
     ASSERT_TRUE(import.Import(path, again)) << import.Problem();
@@ -175,6 +181,8 @@ TEST_F(StoreImportOfFiles, AStoreThatRefusesPartWayStopsTheReadingAndKeepsWholeT
     EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM reading"), kept * kChannels);
     EXPECT_EQ(QueryRows(db, kCountsAsKept), QueryRows(db, kCountsOfReadings));
     EXPECT_EQ(QueryText(db, "SELECT ended FROM run"), "3");
+    EXPECT_EQ(QueryText(db, "PRAGMA foreign_key_check"), "NULL");
+    EXPECT_EQ(QueryText(db, "PRAGMA foreign_keys"), "1") << "checked again after a refused import";
     EXPECT_LT(counts.RowsRead, kRows); // the reading stopped with the writing
 }
 
