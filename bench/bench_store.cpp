@@ -1,8 +1,7 @@
 // The station's results store beside the text file: 6-channel MUX scan rows recorded to the text
 // file alone and to the text file and the store (one transaction per row, as a capture writes
-// them), then the `yield --by channel` and `--by day` aggregates over a store of many readings (the
-// day once with the run within one day of the station's clock, once with its offset moved so that
-// it goes on past midnight and its readings are read), the bytes a reading takes and the peak
+// them), then the `yield --by channel` and `--by day` aggregates over a store of many readings (one
+// run that goes on past midnight of the station's clock), the bytes a reading takes and the peak
 // memory while the store grows (it should stay flat); last, `db import` of a 6-channel MUX scan
 // result file.
 // Usage: bench_store [READINGS] [ROWS] [IMPORTED]: READINGS in the aggregated store (default
@@ -151,6 +150,7 @@ bool BuildStore(CResultStore& store, long readings)
     StoreRun run;
     run.Station = "BENCH";
     run.Channel = "SCAN";
+    run.UtcOffsetMin = 300; // 12:00 to 21:15 UTC is 17:00 to 02:15 at UTC+05:00: two days
     if (!store.BeginRun(run, {}))
         return false;
     const long rows = readings / kChannels;
@@ -222,10 +222,6 @@ bool AggregateFigures(const std::string& root, long readings)
         return false;
     const double yieldSeconds = YieldBy(store.Handle(), YieldGroup::Channel, "channel");
     const double daySeconds = YieldBy(store.Handle(), YieldGroup::Day, "day");
-    // 12:00 to 21:15 UTC is 17:00 to 02:15 at UTC+05:00.
-    const bool moved
-        = sqlite3_exec(store.Handle(), "UPDATE run SET utc_offset_min = 300", nullptr, nullptr, nullptr) == SQLITE_OK;
-    const double midnightSeconds = moved ? YieldBy(store.Handle(), YieldGroup::Day, "day") : -1.0;
     sqlite3_stmt* size = nullptr;
     double bytes = 0.0;
     if (sqlite3_prepare_v2(store.Handle(), "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size", -1,
@@ -237,9 +233,9 @@ bool AggregateFigures(const std::string& root, long readings)
     store.Close();
     std::printf("stored readings %ld in %.1f s (%.0f readings/s)\n", readings, buildSeconds,
         static_cast<double>(readings) / buildSeconds);
-    std::printf("yield_by_channel_s %.3f yield_by_day_s %.3f yield_by_day_over_midnight_s %.3f bytes_per_reading %.1f "
+    std::printf("yield_by_channel_s %.3f yield_by_day_s %.3f bytes_per_reading %.1f "
                 "peak_mib %.1f\n",
-        yieldSeconds, daySeconds, midnightSeconds, bytes / static_cast<double>(readings), PeakMiB());
+        yieldSeconds, daySeconds, bytes / static_cast<double>(readings), PeakMiB());
     return true;
 }
 

@@ -191,7 +191,7 @@ bool CStoreImport::StartRun(State& state, const ImportBlock& block)
         m_problem = m_store.Problem();
         return false;
     }
-    state.Writer->SetRun(m_store.RunId(), positions);
+    state.Writer->SetRun(m_store.RunId(), stored.UtcOffsetMin, positions);
     state.Added.push_back(m_store.RunId());
     ++state.Counts->RunsAdded;
     return true;

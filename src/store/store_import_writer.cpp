@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store/store_schema.h"
+
 namespace {
 
 constexpr size_t kLargest = 128; // rows or readings in the largest statement (896 parameters at most)
@@ -38,9 +40,10 @@ bool StepOnce(CStoreStatement& statement)
 
 } // namespace
 
-void CImportWriter::SetRun(int64_t runId, const std::vector<int32_t>& channels)
+void CImportWriter::SetRun(int64_t runId, int32_t utcOffsetMin, const std::vector<int32_t>& channels)
 {
     m_runId = runId;
+    m_utcOffsetMin = utcOffsetMin;
     m_channels = channels;
 }
 
@@ -79,8 +82,8 @@ bool CImportWriter::Begin()
             && m_findText.Prepare(m_db, "SELECT id FROM judgement WHERE text=?")
             && m_insertText.Prepare(m_db, "INSERT INTO judgement(text) VALUES(?)")
             && m_count.Prepare(m_db,
-                "INSERT INTO reading_count(run_id, channel, judge, comparator, n) VALUES(?,?,?,?,?)"
-                " ON CONFLICT(run_id, channel, judge, comparator) DO UPDATE SET n = n + excluded.n")))
+                "INSERT INTO reading_count(run_id, channel, judge, comparator, day, n) VALUES(?,?,?,?,?,?)"
+                " ON CONFLICT(run_id, channel, judge, comparator, day) DO UPDATE SET n = n + excluded.n")))
         return Fail("cannot write the rows");
     if (!StepOnce(m_begin))
         return Fail("cannot write the rows");
@@ -125,18 +128,18 @@ bool CImportWriter::IdOf(int32_t text, int64_t& id)
     return true;
 }
 
-void CImportWriter::CountReading(int32_t channel, int64_t judge, int64_t comparator)
+void CImportWriter::CountReading(int32_t channel, int64_t judge, int64_t comparator, int64_t day)
 {
     const auto at = static_cast<size_t>(std::max(channel, 0));
     if (at >= m_counts.size())
         m_counts.resize(at + 1);
     for (Count& count : m_counts[at]) {
-        if (count.Judge == judge && count.Comparator == comparator) {
+        if (count.Judge == judge && count.Comparator == comparator && count.Day == day) {
             ++count.N;
             return;
         }
     }
-    m_counts[at].push_back({ judge, comparator, 1 });
+    m_counts[at].push_back({ judge, comparator, day, 1 });
 }
 
 bool CImportWriter::WriteRows(const ImportBlock& block, size_t first, size_t count, int64_t firstId)
@@ -187,7 +190,7 @@ bool CImportWriter::WriteReadings(const ImportBlock& block, size_t first, size_t
         statement->Real(p++, reading.Value);
         statement->IdOrNull(p++, comparator);
         statement->IdOrNull(p++, judge);
-        CountReading(channel, judge, comparator);
+        CountReading(channel, judge, comparator, StoreDayOf(block.Rows[reading.Row].TimeMs, m_utcOffsetMin));
     }
     return StepOnce(*statement);
 }
@@ -225,7 +228,8 @@ bool CImportWriter::Commit()
             m_count.Int(2, static_cast<int64_t>(channel));
             m_count.Int(3, count.Judge);
             m_count.Int(4, count.Comparator);
-            m_count.Int(5, count.N);
+            m_count.Int(5, count.Day);
+            m_count.Int(6, count.N);
             if (!StepOnce(m_count)) {
                 const bool failed = Fail("cannot write the rows");
                 Rollback();

@@ -21,8 +21,9 @@ public:
     {
     }
 
-    // The run the rows belong to (the store's current run) and the channel of each position.
-    void SetRun(int64_t runId, const std::vector<int32_t>& channels);
+    // The run the rows belong to (the store's current run), its offset from UTC (its readings are
+    // counted by the day of their row) and the channel of each position.
+    void SetRun(int64_t runId, int32_t utcOffsetMin, const std::vector<int32_t>& channels);
     // The texts a block met first, appended to those known (index 1 on; 0 is no text).
     void AddTexts(const std::vector<std::string>& texts);
     // Writes the block's rows in the open transaction (one is begun when none is open).
@@ -40,6 +41,7 @@ private:
     struct Count {
         int64_t Judge = 0;
         int64_t Comparator = 0;
+        int64_t Day = 0;
         int64_t N = 0;
     };
 
@@ -49,10 +51,11 @@ private:
     [[nodiscard]] CStoreStatement* Statement(bool readings, size_t size);
     [[nodiscard]] bool WriteRows(const ImportBlock& block, size_t first, size_t count, int64_t firstId);
     [[nodiscard]] bool WriteReadings(const ImportBlock& block, size_t first, size_t count, int64_t firstId);
-    void CountReading(int32_t channel, int64_t judge, int64_t comparator);
+    void CountReading(int32_t channel, int64_t judge, int64_t comparator, int64_t day);
 
     sqlite3* m_db;
     int64_t m_runId = 0;
+    int32_t m_utcOffsetMin = 0;
     std::vector<int32_t> m_channels;
     std::vector<std::string> m_texts { std::string() };
     std::vector<int64_t> m_ids { 0 }; // of m_texts in the judgement table; -1: not asked yet

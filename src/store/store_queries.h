@@ -142,8 +142,6 @@ private:
     [[nodiscard]] bool Tally(CQueryStatement& select, std::vector<YieldLine>& lines);
     // The yield per day of the station's clock (see store_queries_yield.cpp).
     [[nodiscard]] bool YieldByDay(const StoreFilter& filter, std::vector<YieldLine>& lines);
-    [[nodiscard]] bool DaysOfRuns(const StoreFilter& filter, std::map<int64_t, int64_t>& oneDay,
-        std::vector<std::pair<int64_t, int32_t>>& spanning);
 
     sqlite3* m_db;
     std::string m_problem;

@@ -1,18 +1,15 @@
 // Passed, failed and yield per group. reading_count holds each run's readings counted by channel,
-// judgement and comparator: a channel, lot, operator or part sums a few lines per run. So does a
-// day, for every run whose rows all lie in one day of the station's clock, which its first and
-// last rows tell through the row index; only a run that went on past midnight has its readings
-// read, grouped by the day of their row.
+// judgement, comparator and the day of their row on the station's clock: every group, the day
+// included, sums a few lines per run instead of reading every reading.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 
 #include "base/numeric_locale.h"
 #include "store/store_queries.h"
 
 namespace {
-
-constexpr int64_t kDayMs = 86400000;
 
 std::string GroupColumn(YieldGroup by)
 {
@@ -29,13 +26,6 @@ std::string GroupColumn(YieldGroup by)
         break; // not a column: see YieldByDay
     }
     return "r.lot";
-}
-
-// The day of a stored time on the station's clock (the run's offset), counted from 1970-01-01.
-int64_t LocalDayOf(int64_t utcMs, int32_t utcOffsetMin)
-{
-    const int64_t local = utcMs + int64_t { utcOffsetMin } * 60000;
-    return local >= 0 ? local / kDayMs : (local - kDayMs + 1) / kDayMs;
 }
 
 // "YYYY-MM-DD", as the listings print the date of a stored time.
@@ -59,19 +49,6 @@ int64_t KeyOf(const YieldLine& tally)
 {
     return std::strtoll(tally.Group.c_str(), nullptr, 10);
 }
-
-// The times of a run's first and last recorded rows: its rows are numbered in the order taken, so
-// two steps down the row index find them however many rows the run has. A gap row (number 0)
-// holds no reading and does not count.
-const char* const kFirstAndLastRowSql
-    = "SELECT (SELECT time_ms FROM row WHERE run_id = ?1 AND number > 0 ORDER BY number LIMIT 1), "
-      "(SELECT time_ms FROM row WHERE run_id = ?1 AND number > 0 ORDER BY number DESC LIMIT 1)";
-
-// The readings of one run by the day of their row (?2: the run's offset in minutes).
-const char* const kReadingsByDaySql
-    = "SELECT CASE WHEN w.time_ms + ?2 * 60000 >= 0 THEN (w.time_ms + ?2 * 60000) / 86400000 "
-      "ELSE (w.time_ms + ?2 * 60000 - 86399999) / 86400000 END, g.channel > 0, g.judge, g.comparator, count(*) "
-      "FROM row w JOIN reading g ON g.row_id = w.id WHERE w.run_id = ?1 GROUP BY 1, 2, 3, 4";
 
 } // namespace
 
@@ -99,62 +76,19 @@ bool CStoreQueries::Yield(YieldGroup by, const StoreFilter& filter, std::vector<
     return true;
 }
 
-bool CStoreQueries::DaysOfRuns(
-    const StoreFilter& filter, std::map<int64_t, int64_t>& oneDay, std::vector<std::pair<int64_t, int32_t>>& spanning)
-{
-    CQueryStatement runs(m_db, std::string("SELECT r.id, r.utc_offset_min FROM run r WHERE") + kRunFilterSql);
-    BindRunFilter(runs, filter);
-    CQueryStatement span(m_db, kFirstAndLastRowSql);
-    while (runs.Step()) {
-        const int64_t id = runs.Int(0);
-        const auto offset = static_cast<int32_t>(runs.Int(1));
-        span.Reset();
-        span.Bind(1, id);
-        if (!span.Step())
-            return Fail();
-        if (span.IsNull(0) || span.IsNull(1))
-            continue; // no recorded row, no reading
-        const int64_t first = LocalDayOf(span.Int(0), offset);
-        if (first == LocalDayOf(span.Int(1), offset))
-            oneDay[id] = first;
-        else
-            spanning.emplace_back(id, offset);
-    }
-    return !runs.Failed() || Fail();
-}
-
 bool CStoreQueries::YieldByDay(const StoreFilter& filter, std::vector<YieldLine>& lines)
 {
-    std::map<int64_t, int64_t> oneDay; // run id: its day
-    std::vector<std::pair<int64_t, int32_t>> spanning; // run id, offset
-    if (!DaysOfRuns(filter, oneDay, spanning))
+    CQueryStatement counted(m_db,
+        std::string("SELECT g.day, g.channel > 0, g.judge, g.comparator, sum(g.n) FROM run r "
+                    "JOIN reading_count g ON g.run_id = r.id WHERE")
+            + kRunFilterSql + " GROUP BY 1, 2, 3, 4");
+    BindRunFilter(counted, filter);
+    std::vector<YieldLine> tallies;
+    if (!Tally(counted, tallies))
         return false;
     std::map<int64_t, YieldLine> byDay;
-    std::vector<YieldLine> tallies;
-    if (!oneDay.empty()) {
-        CQueryStatement counted(m_db,
-            std::string("SELECT r.id, g.channel > 0, g.judge, g.comparator, sum(g.n) FROM run r "
-                        "JOIN reading_count g ON g.run_id = r.id WHERE")
-                + kRunFilterSql + " GROUP BY 1, 2, 3, 4");
-        BindRunFilter(counted, filter);
-        if (!Tally(counted, tallies))
-            return false;
-        for (const YieldLine& tally : tallies) {
-            if (const auto run = oneDay.find(KeyOf(tally)); run != oneDay.end())
-                AddTally(byDay, run->second, tally);
-        }
-    }
-    CQueryStatement readings(m_db, kReadingsByDaySql);
-    for (const auto& [id, offset] : spanning) {
-        readings.Reset();
-        readings.Bind(1, id);
-        readings.Bind(2, int64_t { offset });
-        tallies.clear();
-        if (!Tally(readings, tallies))
-            return false;
-        for (const YieldLine& tally : tallies)
-            AddTally(byDay, KeyOf(tally), tally);
-    }
+    for (const YieldLine& tally : tallies)
+        AddTally(byDay, KeyOf(tally), tally);
     for (auto& [day, line] : byDay) {
         line.Group = DayText(day);
         lines.push_back(line);

@@ -1,5 +1,5 @@
 // The yield per day: the day of the station's clock at each run's offset, a run that goes on past
-// midnight split at it, and the runs of one day answered from their counts, not their readings.
+// midnight split at it, and every run answered from its counts, not its readings.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -119,15 +119,16 @@ int CountStep(void* steps)
     return 0; // go on
 }
 
-TEST_F(StoreOfDays, RunsOfOneDayAreAnsweredFromTheirCountsNotTheirReadings)
+TEST_F(StoreOfDays, EveryRunIsAnsweredFromItsCountsNotItsReadings)
 {
-    // 12,000 readings on one day, and a small run over midnight: the question costs far fewer steps
-    // of SQLite's machine than there are readings (a pass over them costs several steps each).
+    // 12,000 readings from 23:50 to 00:06:40 of the station's clock (row 1,200 at midnight), and a
+    // small run over midnight: the question costs far fewer steps of SQLite's machine than there
+    // are readings (a pass over them costs several steps each).
     PlannedRun large { 60, "L1", 6, {} };
     constexpr int kRows = 2000;
     for (int number = 1; number <= kRows; ++number)
         large.Rows.push_back(
-            RowAt(number, UtcMs(2026, 12, 1, 8, 0, 0) + number * 500, 6, number % 50 == 0 ? number % 6 + 1 : 0));
+            RowAt(number, UtcMs(2026, 12, 1, 22, 50, 0) + number * 500, 6, number % 50 == 0 ? number % 6 + 1 : 0));
     Store(large);
     Store({ 0, "L2", 2,
         { RowAt(1, UtcMs(2026, 12, 1, 23, 59, 59), 2, 0), RowAt(2, UtcMs(2026, 12, 2, 0, 0, 0), 2, 2) } });
@@ -135,7 +136,7 @@ TEST_F(StoreOfDays, RunsOfOneDayAreAnsweredFromTheirCountsNotTheirReadings)
     sqlite3_progress_handler(m_store.Handle(), 1, CountStep, &steps);
     const std::vector<std::string> days = Days();
     sqlite3_progress_handler(m_store.Handle(), 0, nullptr, nullptr);
-    EXPECT_EQ(days, (std::vector<std::string> { "2026-12-01 11962 40", "2026-12-02 1 1" }));
+    EXPECT_EQ(days, (std::vector<std::string> { "2026-12-01 7173 23", "2026-12-02 4790 18" }));
     EXPECT_LT(steps, kRows * 6) << "the readings were read";
 }
 

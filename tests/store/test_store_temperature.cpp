@@ -69,7 +69,7 @@ TEST(StoreTemperature, AVersion2StoreIsBackedUpThenMigratedWithItsRows)
         ASSERT_EQ(QueryInt(v2.Db(), "PRAGMA user_version"), 2);
         rowsBefore = QueryRows(v2.Db(), kRowsOfVersion2);
         readingsBefore = QueryRows(v2.Db(), kReadings);
-        countsBefore = QueryRows(v2.Db(), kCountsAsKept);
+        countsBefore = QueryRows(v2.Db(), "SELECT sum(n) FROM reading_count");
     }
     const std::string original = ReadBytes(path);
     ASSERT_EQ(rowsBefore.size(), 6U) << "the fixture's rows and the version-2 run's";
@@ -80,7 +80,9 @@ TEST(StoreTemperature, AVersion2StoreIsBackedUpThenMigratedWithItsRows)
     EXPECT_EQ(QueryInt(db, "PRAGMA user_version"), 3);
     EXPECT_EQ(QueryRows(db, kRowsOfVersion2), rowsBefore);
     EXPECT_EQ(QueryRows(db, kReadings), readingsBefore);
-    EXPECT_EQ(QueryRows(db, kCountsAsKept), countsBefore);
+    // Counted anew by the day of their rows: as many, each on its day.
+    EXPECT_EQ(QueryRows(db, "SELECT sum(n) FROM reading_count"), countsBefore);
+    EXPECT_EQ(QueryRows(db, kCountsAsKept), QueryRows(db, kCountsOfReadings));
     EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM row WHERE temperature IS NOT NULL"), 0);
     EXPECT_EQ(QueryText(db, "PRAGMA integrity_check"), "ok");
 
