@@ -21,6 +21,7 @@
 #include "cli/cli_db.h"
 #include "cli/cli_registry.h"
 #include "host/result_view.h"
+#include "host/setup_snapshot.h"
 #include "recording/result_reader.h"
 #include "recording/save_result.h"
 #include "settings/setting_data.h"
@@ -55,24 +56,6 @@ std::string FileText(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// The "Key=value" lines of a file's [RUN] section.
-std::map<std::string, std::string> RunSectionOf(const std::string& path)
-{
-    std::map<std::string, std::string> keys;
-    std::ifstream file(path, std::ios::binary);
-    std::string line;
-    bool inRun = false;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line.front() == '[')
-            inRun = line == "[RUN]";
-        else if (const size_t equals = line.find('='); inRun && equals != std::string::npos)
-            keys.emplace(line.substr(0, equals), line.substr(equals + 1));
-    }
-    return keys;
-}
-
 // A stored time as the result reader reads the file's stamps: seconds on the station's clock.
 double LocalSeconds(int64_t utcMs, int32_t utcOffsetMin)
 {
@@ -91,7 +74,8 @@ bool LayoutFromRecord(const StoreRun& run, CSettingData& config)
     const std::string snapshot = SetupSnapshotOf(run.ResultPath, started);
     if (snapshot.empty() || FileText(snapshot) != run.SetupText)
         return false;
-    const auto keys = RunSectionOf(snapshot.substr(0, snapshot.size() - std::string_view(".vxf").size()) + ".ini");
+    const auto keys
+        = ReadIniSection(snapshot.substr(0, snapshot.size() - std::string_view(".vxf").size()) + ".ini", kRunSection);
     std::array<int32_t, kLayoutKeys.size()> values {};
     for (size_t i = 0; i < kLayoutKeys.size(); ++i) {
         const auto found = keys.find(kLayoutKeys[i].first);

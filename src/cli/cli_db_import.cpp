@@ -10,6 +10,7 @@
 #include "cli/cli_db.h"
 #include "cli/cli_registry.h"
 #include "host/result_view.h"
+#include "host/setup_snapshot.h"
 #include "host/store_feed.h"
 #include "settings/meas_set_data.h"
 #include "store/store_import.h"
@@ -25,27 +26,6 @@ std::string ReadText(const std::string& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-// The keys of the [RUN] section a snapshot's description holds.
-std::map<std::string, std::string> RunKeysOf(const std::string& iniPath)
-{
-    std::map<std::string, std::string> keys;
-    std::istringstream lines(ReadText(iniPath));
-    std::string line;
-    bool inRun = false;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            inRun = line == "[RUN]";
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (inRun && equals != std::string::npos)
-            keys[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return keys;
 }
 
 // The method as a capture stores it ("KEY") from its name in the record ("Key").
@@ -72,7 +52,7 @@ void DescribeFromSnapshot(
             pins.push_back({ i + 1, data.Pins(data.MuxMeasMethod)[static_cast<size_t>(i)].Name, "", "", "", "" });
         channels = StoreChannelsOf(data, ChannelsOfLayout(run.Layout, pins));
     }
-    auto keys = RunKeysOf(snapshot.substr(0, snapshot.size() - 4) + ".ini");
+    auto keys = ReadIniSection(snapshot.substr(0, snapshot.size() - 4) + ".ini", kRunSection);
     stored.Idn = keys["Idn"];
     stored.Model = keys["Model"];
     stored.InstrumentSerial = keys["Serial"];

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "base/file_io.h"
 #include "base/numeric_locale.h"
 #include "host/result_view.h"
+#include "host/setup_snapshot.h"
 #include "settings/file_manager.h"
 #include "store/store_queries.h"
 
@@ -50,22 +50,8 @@ void ReadRunRecord(const std::string& snapshot, ReportData& data)
 {
     std::filesystem::path record = PathOf(snapshot);
     record.replace_extension(".ini");
-    std::ifstream file(record);
-    std::string line;
-    bool inRun = false;
     std::string address, port, interval;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            inRun = line == "[RUN]";
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (!inRun || equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        const std::string value = line.substr(equals + 1);
+    for (const auto& [key, value] : ReadIniSection(record.string(), kRunSection)) {
         const std::pair<const char*, std::string*> fields[] = { { "Idn", &data.Idn }, { "Model", &data.Model },
             { "Serial", &data.Serial }, { "Program", &data.Recorder }, { "Interface", &data.Interface },
             { "Method", &data.Method }, { "Address", &address }, { "Port", &port }, { "Interval", &interval } };

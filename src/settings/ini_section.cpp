@@ -23,3 +23,17 @@ bool WriteIniSection(const std::string& path, const std::string& section, const 
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return ReplaceTextFile(path, text);
 }
+
+std::map<std::string, std::string> ReadIniSection(const std::string& path, const std::string& section)
+{
+    std::map<std::string, std::string> keys;
+    CSimpleIniA ini;
+    ini.SetUnicode();
+    if (ini.LoadFile(path.c_str()) < 0)
+        return keys;
+    CSimpleIniA::TNamesDepend names;
+    ini.GetAllKeys(section.c_str(), names);
+    for (const auto& name : names)
+        keys[name.pItem] = ini.GetValue(section.c_str(), name.pItem, "");
+    return keys;
+}
