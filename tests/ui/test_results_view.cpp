@@ -19,6 +19,49 @@
 #include "uilogic/app_command_line.h"
 #include "window_rig.h"
 
+namespace {
+
+// One front-terminal run written as a capture writes it: a row per value ("HI" for a value above
+// 1.1), and a gap row before the row `gapBefore` when it is one of them.
+bool WriteFrontRun(
+    const QString& folder, const std::string& path, const std::vector<const char*>& values, int gapBefore = -1)
+{
+    CSettingData config(folder.toStdString());
+    config.SaveDate = config.SaveTime = config.SaveJudge = 1;
+    CRecordingPrompt prompt;
+    CSaveFileNorm recorder(config, 1, prompt);
+    if (!recorder.Open(path))
+        return false;
+    StepArrays steps;
+    for (int row = 0; row < static_cast<int>(values.size()); ++row) {
+        steps.Values[0] = values[static_cast<size_t>(row)];
+        steps.Comps[0] = std::stod(steps.Values[0]) > 1.1 ? "HI" : "IN";
+        if (row == gapBefore && !recorder.RecordGap(std::time(nullptr), steps.Names))
+            return false;
+        if (!recorder.Record(row, steps.Values, steps.Comps, steps.Judges, steps.Names, "", ""))
+            return false;
+    }
+    return recorder.Finish();
+}
+
+// Starts a run by key, checks that `command` is refused during it with the message that says so
+// (before any file is chosen), and stops the run.
+void RefusedDuringARun(CWindowRig& rig, QAction* command)
+{
+    rig.Click(1006);
+    QVERIFY(rig.Window->Controller().WorkerExists());
+    const qsizetype asked = rig.Runner.Starts.size();
+    rig.Runner.Chosen.clear(); // a file dialog would be cancelled
+    rig.Prompt.Texts.clear();
+    command->trigger();
+    QCOMPARE(rig.Prompt.Texts, std::vector<std::string> { kNotDuringMeasurement });
+    QCOMPARE(rig.Runner.Starts.size(), asked);
+    rig.Click(1007);
+    QVERIFY(rig.WaitIdle());
+}
+
+} // namespace
+
 class TestResultsView : public QObject {
     Q_OBJECT
 
@@ -271,35 +314,13 @@ void TestResultsView::aGapRowIsNoRowAndOpenResultsIsRefusedFirstDuringARun()
     options.Method = 0; // by key: the run lasts until Stop
     CWindowRig rig(options);
     const std::string path = (rig.Folder() + "/gap.csv").toStdString();
-    {
-        CSettingData config(rig.Folder().toStdString());
-        config.SaveDate = config.SaveTime = config.SaveJudge = 1;
-        CRecordingPrompt prompt;
-        CSaveFileNorm recorder(config, 1, prompt);
-        QVERIFY(recorder.Open(path));
-        StepArrays steps;
-        steps.Comps[0] = "IN";
-        for (int row = 0; row < 5; ++row) {
-            steps.Values[0] = "1.00000E+00";
-            if (row == 3)
-                QVERIFY(recorder.RecordGap(std::time(nullptr), steps.Names));
-            QVERIFY(recorder.Record(row, steps.Values, steps.Comps, steps.Judges, steps.Names, "", ""));
-        }
-        QVERIFY(recorder.Finish());
-    }
+    QVERIFY(WriteFrontRun(
+        rig.Folder(), path, { "1.00000E+00", "1.00000E+00", "1.00000E+00", "1.00000E+00", "1.00000E+00" }, 3));
     QVERIFY(rig.Window->OpenResults(path, false));
     QCOMPARE(rig.Window->StatusBar().Texts().value(2), QStringLiteral("Rows: 5"));
     QCOMPARE(rig.Text(1046), QString::fromStdString(ValueBoxTitle(4)));
 
-    // During a run the command says so before any file is chosen.
-    rig.Click(1006);
-    QVERIFY(rig.Window->Controller().WorkerExists());
-    rig.Runner.Chosen.clear(); // a file dialog would be cancelled
-    rig.Prompt.Texts.clear();
-    rig.Window->OpenResultsAction()->trigger();
-    QCOMPARE(rig.Prompt.Texts, std::vector<std::string> { kNotDuringMeasurement });
-    rig.Click(1007);
-    QVERIFY(rig.WaitIdle());
+    RefusedDuringARun(rig, rig.Window->OpenResultsAction());
 }
 
 void TestResultsView::saveReportWritesTheRunShownAndIsRefusedDuringARun()
@@ -309,20 +330,7 @@ void TestResultsView::saveReportWritesTheRunShownAndIsRefusedDuringARun()
     options.Method = 0; // by key: the run lasts until Stop
     CWindowRig rig(options);
     const std::string path = (rig.Folder() + "/shown.csv").toStdString();
-    {
-        CSettingData config(rig.Folder().toStdString());
-        config.SaveDate = config.SaveTime = config.SaveJudge = 1;
-        CRecordingPrompt prompt;
-        CSaveFileNorm recorder(config, 1, prompt);
-        QVERIFY(recorder.Open(path));
-        StepArrays steps;
-        for (int row = 0; row < 4; ++row) {
-            steps.Values[0] = row == 2 ? "1.20000E+00" : "1.00000E+00";
-            steps.Comps[0] = row == 2 ? "HI" : "IN";
-            QVERIFY(recorder.Record(row, steps.Values, steps.Comps, steps.Judges, steps.Names, "", ""));
-        }
-        QVERIFY(recorder.Finish());
-    }
+    QVERIFY(WriteFrontRun(rig.Folder(), path, { "1.00000E+00", "1.00000E+00", "1.20000E+00", "1.00000E+00" }));
     QVERIFY(rig.Window->OpenResults(path, false));
     const QString report = rig.Folder() + "/report.html";
     rig.Runner.Chosen = report;
@@ -342,16 +350,7 @@ void TestResultsView::saveReportWritesTheRunShownAndIsRefusedDuringARun()
     QCOMPARE(rig.Prompt.Texts.size(), size_t { 1 });
     QVERIFY(QString::fromStdString(rig.Prompt.Texts[0]).startsWith(QStringLiteral("Failed to save data.\n")));
 
-    // During a run the command says so before any file is chosen.
-    rig.Click(1006);
-    QVERIFY(rig.Window->Controller().WorkerExists());
-    const qsizetype asked = rig.Runner.Starts.size();
-    rig.Prompt.Texts.clear();
-    rig.Window->SaveReportAction()->trigger();
-    QCOMPARE(rig.Prompt.Texts, std::vector<std::string> { kNotDuringMeasurement });
-    QCOMPARE(rig.Runner.Starts.size(), asked);
-    rig.Click(1007);
-    QVERIFY(rig.WaitIdle());
+    RefusedDuringARun(rig, rig.Window->SaveReportAction());
 }
 
 QTEST_MAIN(TestResultsView)
