@@ -19,7 +19,7 @@ struct ForwardOptions {
     int64_t BatchRows = 2000; // rows per server transaction
     int64_t TimeoutMs = 30000; // one server call at most
     int64_t PollMs = 200; // how often an idle forwarder looks for new rows
-    int64_t MaxBackOffMs = 30000; // the longest pause between failed attempts
+    int64_t MaxBackOffMs = 5000; // the longest pause between failed attempts (a line catches up soon)
 };
 
 class CForwardThread {
@@ -54,6 +54,7 @@ private:
     std::condition_variable m_wake;
     bool m_notified = false;
     bool m_stopping = false; // drain then end
+    bool m_done = false; // the thread has left its loop
     std::atomic<bool> m_abort { false }; // end at once, abandon a call under way
     ForwardStatus m_status;
 

@@ -129,7 +129,10 @@ void AppendCopyField(std::string& out, const ServerValue& value, bool first)
 
 CServerConnection::CServerConnection() = default;
 
-CServerConnection::~CServerConnection() { Close(); }
+CServerConnection::~CServerConnection()
+{
+    Close();
+}
 
 void CServerConnection::Close()
 {
@@ -140,11 +143,20 @@ void CServerConnection::Close()
     m_conn = nullptr;
 }
 
-bool CServerConnection::IsOpen() const { return m_conn != nullptr && PQstatus(m_conn) == CONNECTION_OK; }
+bool CServerConnection::IsOpen() const
+{
+    return m_conn != nullptr && PQstatus(m_conn) == CONNECTION_OK;
+}
 
-int CServerConnection::ServerVersion() const { return IsOpen() ? PQserverVersion(m_conn) : 0; }
+int CServerConnection::ServerVersion() const
+{
+    return IsOpen() ? PQserverVersion(m_conn) : 0;
+}
 
-bool CServerConnection::Aborted() const { return m_abort != nullptr && m_abort->load(); }
+bool CServerConnection::Aborted() const
+{
+    return m_abort != nullptr && m_abort->load();
+}
 
 bool CServerConnection::Fail(const std::string& what)
 {
@@ -268,8 +280,8 @@ bool CServerConnection::Collect(int64_t deadlineMs, ServerResult* result)
             for (int r = 0; r < PQntuples(res.get()); ++r) {
                 std::vector<ServerValue>& row = result->Rows.emplace_back();
                 for (int c = 0; c < PQnfields(res.get()); ++c)
-                    row.push_back(PQgetisnull(res.get(), r, c) ? ServerValue()
-                                                               : ServerValue(PQgetvalue(res.get(), r, c)));
+                    row.push_back(
+                        PQgetisnull(res.get(), r, c) ? ServerValue() : ServerValue(PQgetvalue(res.get(), r, c)));
             }
         }
         if (result != nullptr && *PQcmdTuples(res.get()) != '\0')

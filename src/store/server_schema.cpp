@@ -44,6 +44,7 @@ CREATE TABLE run_row(
     retest integer NOT NULL DEFAULT 0,
     total_judge text,
     gap boolean NOT NULL DEFAULT false,
+    received_at timestamptz NOT NULL DEFAULT statement_timestamp(),
     PRIMARY KEY(run_uuid, seq));
 CREATE INDEX run_row_by_serial ON run_row(serial) WHERE serial IS NOT NULL;
 CREATE INDEX run_row_by_time ON run_row(time_ms);

@@ -11,7 +11,8 @@
 //   run_end(run_uuid PK, end_ms, ended, cause): how it ended, sent once it has (a separate table
 //       because a station may not UPDATE).
 //   run_channel(run_uuid, channel PK; name, unit, upper, lower, reference).
-//   run_row(run_uuid, seq PK; number, time_ms, serial, retest, total_judge, gap): seq is the
+//   run_row(run_uuid, seq PK; number, time_ms, serial, retest, total_judge, gap, received_at):
+//       received_at tells the forwarding lag (received_at - time_ms). seq is the
 //       row's id in the station's store (unique there and never reused, unlike the row number
 //       which is 0 for every gap row), so (run uuid, seq) names a row on the whole line.
 //   reading(run_uuid, seq, channel PK; value_text, value, comparator, judge): texts as the station
