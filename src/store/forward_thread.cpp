@@ -1,5 +1,6 @@
 #include "store/forward_thread.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "store/forward_batch.h"

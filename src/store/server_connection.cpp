@@ -172,15 +172,17 @@ bool CServerConnection::WaitSocket(bool forWrite, int64_t deadlineMs)
             return Fail("abandoned (the program stops)");
         const int64_t left = deadlineMs - SteadyMs();
         if (left <= 0)
-            return Fail("no answer within " + std::to_string(m_timeoutMs / 1000) + " s");
-        const int socket = PQsocket(m_conn);
-        if (socket < 0)
+            return Fail("no answer within "
+                + (m_timeoutMs < 1000 ? std::to_string(m_timeoutMs) + " ms"
+                                      : std::to_string(m_timeoutMs / 1000) + " s"));
+        const int fd = PQsocket(m_conn);
+        if (fd < 0)
             return Fail(TrimmedLine(PQerrorMessage(m_conn)));
 #ifdef _WIN32
-        WSAPOLLFD pfd { static_cast<SOCKET>(socket), static_cast<SHORT>(forWrite ? POLLWRNORM : POLLRDNORM), 0 };
+        WSAPOLLFD pfd { static_cast<SOCKET>(fd), static_cast<SHORT>(forWrite ? POLLWRNORM : POLLRDNORM), 0 };
         const int ready = WSAPoll(&pfd, 1, static_cast<INT>(std::min(left, kSliceMs)));
 #else
-        pollfd pfd { socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0 };
+        pollfd pfd { fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0 };
         const int ready = ::poll(&pfd, 1, static_cast<int>(std::min(left, kSliceMs)));
 #endif
         if (ready != 0) // ready, or an error that the next libpq call reports
@@ -216,13 +218,13 @@ bool CServerConnection::Open(const std::string& conninfo)
     if (PQstatus(m_conn) == CONNECTION_BAD)
         return Fail(TrimmedLine(PQerrorMessage(m_conn)));
     const int64_t deadline = SteadyMs() + m_timeoutMs;
-    PostgresPollingStatusType poll = PGRES_POLLING_WRITING;
-    while (poll != PGRES_POLLING_OK) {
-        if (poll == PGRES_POLLING_FAILED)
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK) {
+        if (state == PGRES_POLLING_FAILED)
             return Fail(TrimmedLine(PQerrorMessage(m_conn)));
-        if (!WaitSocket(poll == PGRES_POLLING_WRITING, deadline))
+        if (!WaitSocket(state == PGRES_POLLING_WRITING, deadline))
             return false;
-        poll = PQconnectPoll(m_conn);
+        state = PQconnectPoll(m_conn);
     }
     if (PQsetnonblocking(m_conn, 1) != 0)
         return Fail(TrimmedLine(PQerrorMessage(m_conn)));

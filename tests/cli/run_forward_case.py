@@ -115,7 +115,7 @@ def case_forward_outage():
     pg_ctl = os.path.join(ENV["BINDIR"], "pg_ctl")
     as_server = ["runuser", "-u", "postgres", "--"] if os.geteuid() == 0 else []
     with scanner() as sim:
-        capture = subprocess.Popen(scan(sim, config, 400, "outage.csv"), stdout=subprocess.DEVNULL,
+        capture = subprocess.Popen(scan(sim, config, 3000, "outage.csv"), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True)
         count = "SELECT count(*) FROM run_row"
         wait_until(lambda: int(psql("vx_c_outage", count)) > 0, "the first rows on the server")

@@ -142,8 +142,10 @@ def start(folder):
 def stop(folder):
     data = os.path.join(os.path.abspath(folder), "data")
     if os.path.exists(os.path.join(data, "postmaster.pid")):
-        as_server([os.path.join(bindir(), "pg_ctl"), "-D", data, "-m", "immediate", "-w", "stop"],
-                  capture_output=True)
+        args = [os.path.join(bindir(), "pg_ctl"), "-D", data, "-m", "immediate", "-w", "stop"]
+        if os.geteuid() == 0:
+            args = ["runuser", "-u", "postgres", "--", *args]
+        subprocess.run(args, capture_output=True)  # a server that is not running is stopped
 
 
 if __name__ == "__main__":

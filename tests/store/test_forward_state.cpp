@@ -122,7 +122,11 @@ TEST(ForwardState, TheStatusReadsAsTheStatusBarShowsIt)
     const int64_t since = 1765800000000;
     const std::time_t seconds = static_cast<std::time_t>(since / 1000);
     std::tm local {};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
     localtime_r(&seconds, &local);
+#endif
     char clock[16];
     std::strftime(clock, sizeof clock, "%H:%M", &local);
     const std::pair<ForwardStatus, std::string> cases[] = {
