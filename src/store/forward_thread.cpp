@@ -89,8 +89,7 @@ bool CForwardThread::Stop(int64_t drainMs)
     m_abort = true;
     m_wake.notify_all();
     m_thread.join();
-    const bool inSync = m_status.Waiting == 0 && m_status.UnreachableSinceMs == 0;
-    return inSync;
+    return m_status.State == ForwardState::InSync;
 }
 
 void CForwardThread::Run()

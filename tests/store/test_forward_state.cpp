@@ -72,20 +72,23 @@ TEST(ForwardState, AConnectionStringWithAPasswordIsRefusedAndNeverShownWithIt)
         EXPECT_EQ(cause.find("s3cret"), std::string::npos) << cause;
         const std::string masked = MaskServerConninfo(c.Conninfo);
         EXPECT_EQ(masked.find("s3cret"), std::string::npos) << masked;
-        if (c.Masked != nullptr)
+        if (c.Masked != nullptr) {
             EXPECT_EQ(masked, c.Masked);
-        if (!c.Accepted && cause.find("password") != std::string::npos)
+        }
+        if (!c.Accepted && cause.find("password") != std::string::npos) {
             EXPECT_EQ(cause, kServerPasswordRefused);
+        }
         // The settings file never keeps a string that may hold one.
-        if (std::string(c.Conninfo).find("s3cret") != std::string::npos)
+        if (cause == kServerPasswordRefused) {
             EXPECT_TRUE(ConninfoMayHoldPassword(c.Conninfo));
-        else if (c.Accepted)
+        } else if (c.Accepted) {
             EXPECT_FALSE(ConninfoMayHoldPassword(c.Conninfo));
+        }
         // A failed connection names the server masked, never the password.
         CServerConnection server;
         server.SetTimeout(2000);
         if (!c.Accepted) {
-            EXPECT_FALSE(server.Open(c.Conninfo));
+            EXPECT_FALSE(server.Open(c.Conninfo)); // refused before any connection is tried
             EXPECT_EQ(server.Problem().find("s3cret"), std::string::npos) << server.Problem();
         }
     }

@@ -238,8 +238,9 @@ TEST(ServerForward, TlsWithTheClustersCertificateIsUsedAndAServerCertificateIsCh
         SCOPED_TRACE(conninfo);
         CServerConnection server;
         ASSERT_EQ(server.Open(conninfo), connects) << server.Problem();
-        if (connects)
+        if (connects) {
             EXPECT_EQ(ServerRows(server, "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"), "t\n");
+        }
     }
 }
 
