@@ -357,6 +357,7 @@ const CCliRegistration kDb(
         AddDbExport(db, *runners);
         AddDbImport(db, *runners);
         AddDbCheck(db, *runners);
+        AddDbServer(db, *runners);
         return [runners] {
             for (const auto& [sub, runner] : *runners) {
                 if (sub->parsed())

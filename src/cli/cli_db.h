@@ -46,6 +46,7 @@ void PrintListing(const std::vector<std::string>& header, const std::vector<std:
 void AddDbExport(CLI::App& db, std::vector<std::pair<CLI::App*, std::function<int()>>>& runners);
 void AddDbImport(CLI::App& db, std::vector<std::pair<CLI::App*, std::function<int()>>>& runners);
 void AddDbCheck(CLI::App& db, std::vector<std::pair<CLI::App*, std::function<int()>>>& runners);
+void AddDbServer(CLI::App& db, std::vector<std::pair<CLI::App*, std::function<int()>>>& runners);
 
 inline constexpr const char* kNoStore = "There is no results store at %s.";
 inline constexpr const char* kUnknownRun = "There is no run %s in the store.";

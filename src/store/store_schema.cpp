@@ -70,6 +70,17 @@ CREATE TABLE reading_count(
     comparator INTEGER NOT NULL,
     n INTEGER NOT NULL,
     PRIMARY KEY(run_id, channel, judge, comparator)) WITHOUT ROWID;
+CREATE TABLE forward_target(
+    id INTEGER PRIMARY KEY,
+    server TEXT NOT NULL UNIQUE,
+    row_id INTEGER NOT NULL DEFAULT 0,
+    unreachable_since_ms INTEGER,
+    reason TEXT);
+CREATE TABLE forward_run(
+    target_id INTEGER NOT NULL REFERENCES forward_target(id) ON DELETE CASCADE,
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    ended INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(target_id, run_id)) WITHOUT ROWID;
 )sql";
 
 // The first version: no part serial, retest, operator, lot or part number; judgements as text.
@@ -186,6 +197,21 @@ INSERT INTO reading_count
     FROM reading g JOIN row w ON w.id = g.row_id GROUP BY 1, 2, 3, 4;
 )sql";
 
+// Version 2 to 3: where the forwarder stands with each line server it sends to. Only new tables.
+const char* const kMigration2To3 = R"sql(
+CREATE TABLE forward_target(
+    id INTEGER PRIMARY KEY,
+    server TEXT NOT NULL UNIQUE,
+    row_id INTEGER NOT NULL DEFAULT 0,
+    unreachable_since_ms INTEGER,
+    reason TEXT);
+CREATE TABLE forward_run(
+    target_id INTEGER NOT NULL REFERENCES forward_target(id) ON DELETE CASCADE,
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    ended INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(target_id, run_id)) WITHOUT ROWID;
+)sql";
+
 } // namespace
 
 const char* StoreMigrationFrom(int fromVersion)
@@ -193,6 +219,8 @@ const char* StoreMigrationFrom(int fromVersion)
     switch (fromVersion) {
     case 1:
         return kMigration1To2;
+    case 2:
+        return kMigration2To3;
     default:
         return nullptr;
     }

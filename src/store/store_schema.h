@@ -11,6 +11,11 @@
 // Indexes: runs by start, lot, operator and part number; rows by run and by serial; readings that
 // did not pass by channel. reading_count(run_id, channel, judge, comparator, n) counts each run's
 // readings (judge and comparator 0 when empty), kept with every row: yields sum it.
+// forward_target(id, server, row_id, unreachable_since_ms, reason): per line server (its
+// host:port/dbname, never a user or password) the last row id it holds (row ids only grow: SQLite
+// has one writer at a time, so a row committed later has a larger id) and since when it could not
+// be reached, and why; forward_run(target_id, run_id, ended): the runs it holds, and whether it
+// holds their end.
 
 // The judgement texts every store holds under the same ids (the words of the comparator and the
 // channel judgement); other texts get ids from 8 on. The index reading_failed_by_channel holds
