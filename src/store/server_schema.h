@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The line server's schema: what one PostgreSQL database holds of every station's runs.
 //
 // Each table is keyed by what a station already knows, so that forwarding is idempotent (a batch
