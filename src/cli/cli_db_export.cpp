@@ -45,7 +45,7 @@ void UseStationZone(int32_t utcOffsetMin)
 }
 
 // The positions of the run's rows: the first row that holds readings tells.
-int StepsOf(CStoreQueries& queries, int64_t runId)
+int StepsOf(IRunQueries& queries, int64_t runId)
 {
     int steps = 1;
     (void)queries.ForEachRow(runId, [&steps](const StoreRow& row) {
@@ -64,10 +64,10 @@ int RunExport(const ExportOptions& options)
         std::cerr << options.Output << " already exists; export writes a new file.\n";
         return kExitFailure;
     }
-    CResultStore store;
-    if (const int status = OpenStore(options.Db, store); status != kExitOk)
+    DbBackend backend;
+    if (const int status = OpenBackend(options.Db, backend); status != kExitOk)
         return status;
-    CStoreQueries queries(store.Handle());
+    IRunQueries& queries = *backend.Queries;
     int64_t id = 0;
     StoreRun run;
     StoredEnd end;
@@ -127,5 +127,6 @@ void AddDbExport(CLI::App& db, std::vector<std::pair<CLI::App*, std::function<in
     sub->add_option("run", options->Run, "The run's UUID or the start of it")->required();
     sub->add_option("-o,--output", options->Output, "The file to write: .xlsx for a workbook, else text")->required();
     AddStoreOptions(*sub, options->Db);
+    AddServerOption(*sub, options->Db);
     runners.emplace_back(sub, [options] { return RunExport(*options); });
 }

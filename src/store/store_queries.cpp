@@ -57,7 +57,8 @@ namespace {
 // The filter's conditions on the run table (alias r), bound from parameter ?1 on.
 const char* const kRunFilterSql = " (?1 = 0 OR r.start_ms >= ?1) AND (?2 = 0 OR r.start_ms < ?2)"
                                   " AND (?3 = '' OR r.lot = ?3) AND (?4 = '' OR r.operator = ?4)"
-                                  " AND (?5 = '' OR r.part_no = ?5)";
+                                  " AND (?5 = '' OR r.part_no = ?5)"
+                                  " AND (?6 = '' OR r.station_id = (SELECT id FROM station WHERE name = ?6))";
 
 void BindFilter(CQueryStatement& statement, const StoreFilter& filter)
 {
@@ -66,6 +67,7 @@ void BindFilter(CQueryStatement& statement, const StoreFilter& filter)
     statement.Bind(3, filter.Lot);
     statement.Bind(4, filter.Operator);
     statement.Bind(5, filter.PartNo);
+    statement.Bind(6, filter.Station);
 }
 
 std::string GroupColumn(YieldGroup by)
@@ -82,6 +84,8 @@ std::string GroupColumn(YieldGroup by)
         return "r.operator";
     case YieldGroup::Part:
         return "r.part_no";
+    case YieldGroup::Station:
+        return "(SELECT name FROM station WHERE id = r.station_id)";
     }
     return "r.lot";
 }

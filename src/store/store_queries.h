@@ -50,6 +50,7 @@ struct StoreFilter {
     std::string Lot;
     std::string Operator;
     std::string PartNo;
+    std::string Station;
 };
 
 // A run as the listing shows it. Passed and failed count judged readings, as the summary does.
@@ -67,7 +68,7 @@ struct StoredRunLine {
     int64_t Failed = 0;
 };
 
-enum class YieldGroup { Channel, Day, Lot, Operator, Part };
+enum class YieldGroup { Channel, Day, Lot, Operator, Part, Station };
 
 struct YieldLine {
     std::string Group; // the channel (0: the front terminals), the local day, the lot, ...

@@ -16,7 +16,9 @@ CMainStatusBar::CMainStatusBar(QWidget* parent)
     , m_elapsed(AddField("statusElapsed", 0, "000:00:00"))
     , m_rate(AddField("statusRate", 0, "99999.9 readings/s"))
     , m_file(AddField("statusFile", 3))
+    , m_server(AddField("statusServer", 0))
 {
+    m_server->hide();
     setSizeGripEnabled(true);
     m_file->setTextFormat(Qt::RichText);
     m_file->setToolTip(UiText("Open the folder of the result file"));
@@ -65,6 +67,27 @@ void CMainStatusBar::SetResultFile(const QString& path)
             ? QString()
             : QStringLiteral("<a href=\"folder\">%1</a>").arg(QFileInfo(path).fileName().toHtmlEscaped()));
     m_file->setToolTip(path);
+}
+
+void CMainStatusBar::SetServer(const QString& text, bool alarm)
+{
+    m_server->setText(text);
+    // The reason of an outage may be long: the field keeps the start, the tool tip has it all.
+    constexpr int kWidestServer = 360;
+    m_server->setMinimumWidth(std::min(m_server->fontMetrics().horizontalAdvance(text), kWidestServer));
+    m_server->setToolTip(text);
+    m_server->setStyleSheet(alarm ? QStringLiteral("color: red;") : QString());
+    m_server->setVisible(!text.isEmpty());
+}
+
+QString CMainStatusBar::ServerText() const
+{
+    return m_server->text();
+}
+
+bool CMainStatusBar::ServerShown() const
+{
+    return !m_server->isHidden();
 }
 
 QStringList CMainStatusBar::Texts() const

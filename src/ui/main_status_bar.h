@@ -15,6 +15,11 @@ public:
     void SetConnection(const QString& text);
     void SetFigures(const QString& state, const QString& rows, const QString& elapsed, const QString& rate);
     void SetResultFile(const QString& path);
+    // The line server's state; an empty text hides the field (no server configured). `alarm`
+    // shows it in red (the server cannot be reached).
+    void SetServer(const QString& text, bool alarm);
+    [[nodiscard]] QString ServerText() const;
+    [[nodiscard]] bool ServerShown() const;
 
     // The texts shown, for tests: connection, state, rows, elapsed, rate, file.
     [[nodiscard]] QStringList Texts() const;
@@ -29,5 +34,6 @@ private:
     QLabel* m_elapsed;
     QLabel* m_rate;
     QLabel* m_file;
+    QLabel* m_server;
     QString m_path;
 };

@@ -117,6 +117,7 @@ void CVxSampleDlg::Open(const MainWindowOptions& options, IPortSource& ports)
     SetModelState(m_config.ModelCode);
     m_session->Controller().BuildStepList();
     ShowMembers();
+    WatchServer();
     // The first thing an operator does is start: Space presses Start (Enter stays with Capture).
     if (Control(1006)->isEnabled())
         Control(1006)->setFocus();

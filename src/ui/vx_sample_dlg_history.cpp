@@ -5,16 +5,19 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <filesystem>
+#include <memory>
 
 #include "recording/save_result.h"
 #include "store/result_store.h"
 #include "ui/history_dlg.h"
 #include "ui/live_view.h"
 #include "ui/vx_sample_dlg.h"
+#include "uilogic/history_line.h"
 
 namespace {
 
 constexpr const char* kNothingStored = "No results are stored yet.";
+constexpr const char* kLineUnreachable = "The line's server cannot be reached.";
 
 // The conditions a run kept in the store (the text of its setup snapshot); false when it kept none
 // or they cannot be read.
@@ -50,24 +53,41 @@ void CVxSampleDlg::OnHistory()
         m_prompt.ShowMessage(std::string(kFailedToOpenFile) + "\n" + store.Problem());
         return;
     }
-    CHistoryDlg dialog(store, m_prompt, this);
+    CHistoryQueries station(store);
+    HistorySources sources { station, {} };
+    std::unique_ptr<CLineHistory> line;
+    if (const std::string conninfo = ServerConninfo(); !conninfo.empty()) {
+        sources.Line = [&line, conninfo](std::string& problem) -> IHistorySource* {
+            line = std::make_unique<CLineHistory>();
+            if (line->Open(conninfo))
+                return line.get();
+            problem = std::string(kLineUnreachable) + "\n" + line->Problem();
+            return nullptr;
+        };
+    }
+    CHistoryDlg dialog(std::move(sources), m_prompt, this);
     if (m_dialogs.Run(dialog) != QDialog::Accepted)
         return;
-    (void)ShowStoredRun(store, dialog.ChosenRun()); // a failure tells its reason
+    (void)ShowStoredRun(dialog.ChosenSource(), dialog.ChosenRun()); // a failure tells its reason
 }
 
 bool CVxSampleDlg::ShowStoredRun(CResultStore& store, int64_t runId)
+{
+    CHistoryQueries queries(store);
+    return ShowStoredRun(queries, runId);
+}
+
+bool CVxSampleDlg::ShowStoredRun(IHistorySource& queries, int64_t runId)
 {
     if (m_session->Running()) {
         m_prompt.ShowMessage(kNotDuringMeasurement);
         return false;
     }
-    CHistoryQueries queries(store);
     std::string setup;
     ResultShown shown;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool opened = m_liveView->OpenStoredRun(
-        store.Path(),
+        queries.Name(),
         [&](CLiveViewModel& model, ResultShown& read, const ResultRunObserver& observer) {
             return queries.ReadRun(runId, model, read, observer, setup);
         },
@@ -84,10 +104,9 @@ bool CVxSampleDlg::ShowStoredRun(CResultStore& store, int64_t runId)
     MeasSetData conditions;
     m_liveView->SetShownConditions(ConditionsFromText(setup, conditions) ? &conditions : nullptr);
     const ResultRun& run = shown.Runs[shown.Run];
-    ShowOpenedRun(
-        QStringLiteral("%1 - %2 - %3 (%4)")
-            .arg(QString::fromUtf8(kAppTitle), UiText(kHistoryTitle),
-                QFileInfo(QString::fromStdString(store.Path())).fileName(), QString::fromStdString(run.Started)),
+    ShowOpenedRun(QStringLiteral("%1 - %2 - %3 (%4)")
+                      .arg(QString::fromUtf8(kAppTitle), UiText(kHistoryTitle), QString::fromStdString(queries.Name()),
+                          QString::fromStdString(run.Started)),
         UiText(kHistoryTitle), shown);
     return true;
 }

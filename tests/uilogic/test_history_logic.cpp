@@ -83,6 +83,8 @@ TEST_F(HistoryStore, EachFilterListsItsRunsNewestFirst)
         { "until the scan's day", { "", "2025-12-14", "", "", "", HistoryResult::Any }, { "L1" } },
         { "the next day", { "2025-12-15", "2025-12-15", "", "", "", HistoryResult::Any }, { "L2" } },
         { "before both", { "", "2025-12-13", "", "", "", HistoryResult::Any }, {} },
+        { "station", { "", "", "", "", "", HistoryResult::Any, "LINE-3" }, { "L2", "L1" } },
+        { "another station", { "", "", "", "", "", HistoryResult::Any, "LINE-4" }, {} },
     };
     CHistoryQueries queries(m_store);
     for (const auto& c : cases) {
