@@ -6,8 +6,10 @@
 
 #include "store/line_server_support.h"
 #include "stored_runs.h"
+#include "temp_folder.h"
 #include "ui/history_dlg.h"
 #include "ui/live_view.h"
+#include "ui/main_status_bar.h"
 #include "window_rig.h"
 
 class TestHistoryLine : public QObject {

@@ -80,14 +80,14 @@ TEST_F(HistoryLine, TheLinesRunsListFindAndOpenAsTheStationsDo)
     CHistoryQueries station(m_store);
     const HistoryFilter filters[] = {
         {},
-        { "", "", "L1", "", "", HistoryResult::Any },
-        { "", "", "", "Bob", "", HistoryResult::Any },
-        { "", "", "", "", "P-100", HistoryResult::Any },
-        { "", "", "", "", "", HistoryResult::Passed },
-        { "", "", "", "", "", HistoryResult::Failed },
-        { "", "", "", "", "", HistoryResult::NotCompleted },
-        { "2025-12-14", "", "", "", "", HistoryResult::Any },
-        { "", "2025-12-14", "", "", "", HistoryResult::Any },
+        { "", "", "L1", "", "", HistoryResult::Any, "" },
+        { "", "", "", "Bob", "", HistoryResult::Any, "" },
+        { "", "", "", "", "P-100", HistoryResult::Any, "" },
+        { "", "", "", "", "", HistoryResult::Passed, "" },
+        { "", "", "", "", "", HistoryResult::Failed, "" },
+        { "", "", "", "", "", HistoryResult::NotCompleted, "" },
+        { "2025-12-14", "", "", "", "", HistoryResult::Any, "" },
+        { "", "2025-12-14", "", "", "", HistoryResult::Any, "" },
         { "", "", "", "", "", HistoryResult::Any, "LINE-3" },
         { "", "", "", "", "", HistoryResult::Any, "LINE-4" },
     };
@@ -100,7 +100,7 @@ TEST_F(HistoryLine, TheLinesRunsListFindAndOpenAsTheStationsDo)
                                              << filter.PartNo << static_cast<int>(filter.Result) << filter.Station;
     }
     std::vector<HistoryRun> runs;
-    EXPECT_FALSE(m_line.ListRuns({ "14.12.2025", "", "", "", "", HistoryResult::Any }, runs));
+    EXPECT_FALSE(m_line.ListRuns({ "14.12.2025", "", "", "", "", HistoryResult::Any, "" }, runs));
     EXPECT_EQ(m_line.Problem(), kEnterDate);
     for (const char* serial : { "S1", "S2", "S3" }) {
         std::vector<HistoryMeasurement> here;
