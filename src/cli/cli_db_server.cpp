@@ -102,6 +102,8 @@ int RunSync(const ServerOptions& options)
     if (!sent)
         cause = server.Problem();
     sent = sent && PrepareForwardSession(server, cause);
+    bool rewound = false; // the server lost batches it had taken: they go again
+    sent = sent && CheckForwardPosition(store.Handle(), server, target, rewound, cause);
     int64_t rows = 0;
     for (ForwardBatchResult batch { 0, 0, 0, true }; sent && batch.More;) {
         sent = ForwardBatch(store.Handle(), server, target, options.BatchRows, batch, cause);

@@ -30,3 +30,11 @@ struct ForwardBatchResult {
 
 // The server's schema version (0 for an empty database); false when it cannot be read.
 [[nodiscard]] bool ReadServerSchemaVersion(CServerConnection& server, int& version, std::string& cause);
+
+// After each connection: a server that lost batches it had acknowledged (a crash while it commits
+// asynchronously, a fail-over to a standby that was behind) no longer holds the last row the
+// position names, or the end of a run it was sent. The position then goes back to the last row
+// the server holds and every run is offered again; what it still has is stored once. `rewound`
+// says whether it went back. False with the cause when the store or the server cannot be read.
+[[nodiscard]] bool CheckForwardPosition(
+    sqlite3* db, CServerConnection& server, ForwardTarget& target, bool& rewound, std::string& cause);

@@ -118,6 +118,8 @@ void CForwardThread::Run()
             if (!sent)
                 cause = server.Problem();
             sent = sent && PrepareForwardSession(server, cause);
+            bool rewound = false; // the server lost batches it had taken: they go again
+            sent = sent && CheckForwardPosition(store.Handle(), server, target, rewound, cause);
         }
         ForwardBatchResult batch;
         if (sent)

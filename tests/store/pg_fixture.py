@@ -88,7 +88,9 @@ def init_cluster(folder, programs):
     os.remove(pwfile)
     ssl = make_certificate(folder, data)
     with open(os.path.join(data, "postgresql.conf"), "a") as conf:
-        # A test server: speed over durability (the tests stop it with -m immediate themselves).
+        # A test server: speed over durability. Commits acknowledged before they are written also
+        # mean that the tests' own "-m immediate" stops lose the last batches a forwarder was told
+        # were kept, as a line's server does that crashes or fails over: the forwarder must notice.
         conf.write("fsync = off\nsynchronous_commit = off\nfull_page_writes = off\nmax_connections = 100\n"
                    "listen_addresses = '127.0.0.1'\n")
         if ssl:

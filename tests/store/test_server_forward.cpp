@@ -169,6 +169,60 @@ TEST(ServerForward, ARunReadsOnTheServerAsInTheStoreAndABatchSentTwiceIsStoredOn
     EXPECT_EQ(ForwardStatusText(status), "Server: in sync");
 }
 
+TEST(ServerForward, WhatAServerLostAfterTakingItIsSentAgainOnTheNextConnection)
+{
+    // A server that acknowledged batches and then lost them (a crash while committing
+    // asynchronously, a fail-over to a standby behind it): the store's position says they are
+    // there, the check after connecting finds they are not.
+    const CTestServer test;
+    VX_REQUIRE_SERVER(test);
+    struct Case {
+        const char* Name;
+        const char* Lost; // what the server loses, as its owner would
+        bool Rewound;
+    };
+    const Case cases[] = {
+        { "nothing", "SELECT 1", false },
+        { "the last rows", "DELETE FROM reading WHERE seq > 30; DELETE FROM run_row WHERE seq > 30", true },
+        { "the last row",
+            "DELETE FROM reading WHERE seq = (SELECT max(seq) FROM run_row); "
+            "DELETE FROM run_row WHERE seq = (SELECT max(seq) FROM run_row)",
+            true },
+        { "a run's end", "DELETE FROM run_end", true },
+        { "everything",
+            "DELETE FROM reading; DELETE FROM run_row; DELETE FROM run_end; DELETE FROM run_channel; "
+            "DELETE FROM run",
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string cause;
+        ASSERT_TRUE(test.FreshDatabase("vx_t_lost", cause)) << cause;
+        const std::string conninfo = test.Conninfo("vx_t_lost");
+        CServerConnection server;
+        int from = 0;
+        ASSERT_TRUE(server.Open(conninfo) && InitServerSchema(server, from, cause)) << server.Problem() << cause;
+        CStoreFolder folder;
+        CResultStore store;
+        ASSERT_TRUE(store.Open(folder / "results.sqlite")) << store.Problem();
+        WriteStore(store, 45);
+        ForwardAll(store.Handle(), server, conninfo, 7);
+        ASSERT_TRUE(server.ExecScript(c.Lost)) << server.Problem();
+
+        CServerConnection again;
+        ASSERT_TRUE(again.Open(conninfo)) << again.Problem();
+        ForwardTarget target;
+        ASSERT_TRUE(LoadForwardTarget(store.Handle(), ServerIdentity(conninfo), target, cause)) << cause;
+        bool rewound = false;
+        ASSERT_TRUE(CheckForwardPosition(store.Handle(), again, target, rewound, cause)) << cause;
+        EXPECT_EQ(rewound, c.Rewound);
+        ForwardAll(store.Handle(), again, conninfo, 7);
+        ExpectTheSame(store.Handle(), again);
+        ASSERT_TRUE(CheckForwardPosition(store.Handle(), again, target, rewound, cause)) << cause;
+        EXPECT_FALSE(rewound) << "once sent again, the server holds the position";
+    }
+}
+
 TEST(ServerForward, AStationRoleInsertsAndReadsButCannotDeleteOrUpdate)
 {
     const CTestServer test;
