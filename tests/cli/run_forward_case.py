@@ -22,10 +22,14 @@ def conninfo(database, user="vxadmin", extra=""):
     return f"host=127.0.0.1 port={ENV['PORT']} dbname={database} user={user} {extra}".strip()
 
 
-def psql(database, sql):
-    result = subprocess.run([os.path.join(ENV["BINDIR"], "psql"), "-h", ENV["SOCKET"], "-p", ENV["PORT"], "-U",
-                             ENV["ADMIN"], "-d", database, "-At", "-v", "ON_ERROR_STOP=1", "-c", sql],
-                            capture_output=True, text=True, timeout=60)
+def run_psql(database, sql, user):
+    return subprocess.run([os.path.join(ENV["BINDIR"], "psql"), "-h", ENV["SOCKET"], "-p", ENV["PORT"], "-U", user,
+                           "-d", database, "-At", "-v", "ON_ERROR_STOP=1", "-c", sql],
+                          capture_output=True, text=True, timeout=60)
+
+
+def psql(database, sql, user=None):
+    result = run_psql(database, sql, user or ENV["ADMIN"])
     expect(result.returncode == 0, f"psql {sql}: {result.stderr}")
     return result.stdout.strip()
 
@@ -36,6 +40,14 @@ def fresh_database(name):
     rc, out, err = cli("db", "init", "--server", conninfo(name))
     expect(rc == 0 and "GRANT SELECT, INSERT ON run, run_end, run_channel, run_row, reading" in out,
            f"db init: {rc} {out} {err}")
+    return out
+
+
+def grant_station_role(database, init_output):
+    """Gives the station role what "db init" prints for it (the fixture made the role itself)."""
+    for line in init_output.splitlines():
+        if line.startswith("GRANT "):
+            psql(database, line)
 
 
 def cli(*args, env=None, timeout=300):
@@ -108,29 +120,37 @@ def case_forward_capture():
 
 
 def case_forward_outage():
-    # The server stopped mid-capture for a while: the capture goes on, and once the server is
-    # back everything arrives once.
+    # The server stopped mid-capture for a while: the capture goes on, forwarding resumes by
+    # itself once the server is back, and everything arrives once.
     fresh_database("vx_c_outage")
     config, store = station_config("ST-2", "vx_c_outage")
     pg_ctl = os.path.join(ENV["BINDIR"], "pg_ctl")
     as_server = ["runuser", "-u", "postgres", "--"] if os.geteuid() == 0 else []
+    count = "SELECT count(*) FROM run_row"
+    stored_rows = "SELECT count(*) FROM row"
     with scanner() as sim:
-        capture = subprocess.Popen(scan(sim, config, 3000, "outage.csv"), stdout=subprocess.DEVNULL,
+        # Ended by an interrupt once forwarding has resumed: the scan's length is not the point.
+        capture = subprocess.Popen(scan(sim, config, 100000, "outage.csv"), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True)
-        count = "SELECT count(*) FROM run_row"
         wait_until(lambda: int(psql("vx_c_outage", count)) > 0, "the first rows on the server")
         subprocess.run([*as_server, pg_ctl, "-D", ENV["DATA"], "-m", "immediate", "-w", "stop"], check=True,
                        capture_output=True)
-        stored = store_rows(store, "SELECT count(*) FROM row")[0][0]
-        wait_until(lambda: store_rows(store, "SELECT count(*) FROM row")[0][0] > stored + 20,
-                   "rows stored while the server is away")
+        stored = store_rows(store, stored_rows)[0][0]
+        wait_until(lambda: store_rows(store, stored_rows)[0][0] > stored + 20, "rows stored while the server is away")
         rc, out, _ = cli("db", "status", "--config", config)
-        expect(rc == 0 and re.match(r"Server: (unreachable since \d\d:\d\d \(.+\)|\d+ rows waiting)$", out.strip()),
+        expect(rc == 0 and re.match(r"Server: unreachable since \d\d:\d\d \(.+\)$", out.strip()),
                f"status during the outage: {out}")
         subprocess.run([*as_server, pg_ctl, "-D", ENV["DATA"], "-l", os.path.join(ENV["SOCKET"], "server.log"), "-w",
                         "-o", f"-p {ENV['PORT']} -k {ENV['SOCKET']}", "start"], check=True, capture_output=True)
-        _, err = capture.communicate(timeout=300)
-    expect(capture.returncode == 0, f"capture through the outage: {capture.returncode} {err}")
+        during = store_rows(store, stored_rows)[0][0]
+        wait_until(lambda: int(psql("vx_c_outage", count)) >= during, "the rows of the outage on the server")
+        expect(capture.poll() is None, "the capture still runs after the outage")
+        capture.send_signal(signal.SIGINT)
+        _, err = capture.communicate(timeout=120)
+    expect(capture.returncode == 0 and "Server:" not in err, f"capture through the outage: {capture.returncode} {err}")
+    # The capture's end sent what waited: the store's record says so before any sync.
+    rc, out, err = cli("db", "status", "--config", config)
+    expect(rc == 0 and out.strip() == "Server: in sync", f"status after the capture: {rc} {out} {err}")
     rc, out, err = cli("db", "sync", "--config", config)
     expect(rc == 0 and out.strip() == "Server: in sync", f"sync after the outage: {rc} {out} {err}")
     expect_same(store, "vx_c_outage", "ST-2")
@@ -158,12 +178,16 @@ def case_forward_kill():
 
 
 def case_forward_stations():
-    # Two, then five stations (processes, each with its store and instrument) forward at once.
-    fresh_database("vx_c_line")
-    for count in (2, 5):
+    # Two, then five stations (processes, each with its store and instrument) forward at once;
+    # the five as the station role that "db init" grants, which may insert and read only.
+    grants = fresh_database("vx_c_line")
+    grant_station_role("vx_c_line", grants)
+    stored = 0
+    for count, user in ((2, ENV["ADMIN"]), (5, ENV["STATION"])):
         sims = [scanner() for _ in range(count)]
         try:
-            stations = [station_config(f"L{count}-ST{index}", "vx_c_line") for index in range(count)]
+            stations = [station_config(f"L{count}-ST{index}", "vx_c_line", server=conninfo("vx_c_line", user))
+                        for index in range(count)]
             captures = [subprocess.Popen(scan(sim, config, 80, f"line{count}-{index}.csv"), stdout=subprocess.DEVNULL,
                                          stderr=subprocess.PIPE, text=True)
                         for index, (sim, (config, _)) in enumerate(zip(sims, stations))]
@@ -175,7 +199,15 @@ def case_forward_stations():
                 sim.__exit__(None, None, None)
         for index, (_, store) in enumerate(stations):
             expect_same(store, "vx_c_line", f"L{count}-ST{index}")
+            stored += store_rows(store, "SELECT count(*) FROM row")[0][0]
     expect(psql("vx_c_line", "SELECT count(DISTINCT station) FROM run") == "7", "seven stations on the line")
+    # What a station's role may not do to the line's rows.
+    for sql in ("DELETE FROM reading", "DELETE FROM run_row", "DELETE FROM run", "UPDATE run_row SET serial = 'x'",
+                "TRUNCATE run_end", "DROP TABLE reading"):
+        refused = run_psql("vx_c_line", sql, ENV["STATION"])
+        expect(refused.returncode != 0 and ("permission denied" in refused.stderr or "must be owner" in refused.stderr),
+               f"the station role ran {sql}: {refused.returncode} {refused.stderr}")
+    expect(psql("vx_c_line", "SELECT count(*) FROM run_row") == str(stored), "every row kept")
 
 
 def case_forward_refused():
