@@ -1,6 +1,7 @@
-// View ▸ "History..." with a line server configured: the "Line" choice lists the runs the
-// stations forwarded, and the run chosen there opens in the results view as the station's would.
-// Needs the throw-away server of the store tests' fixture (label server); skipped without it.
+// The window with a line server configured: View ▸ "History..."'s "Line" choice lists the runs
+// the stations forwarded, and the run chosen there opens in the results view as the station's
+// would; closing the window sends what still waits. Needs the throw-away server of the store
+// tests' fixture (label server); skipped without it.
 #include <QComboBox>
 #include <QTableView>
 
@@ -17,6 +18,7 @@ class TestHistoryLine : public QObject {
 
 private slots:
     void aLineRunOpensInTheResultsView();
+    void closingTheWindowSendsWhatWaits();
 };
 
 void TestHistoryLine::aLineRunOpensInTheResultsView()
@@ -76,6 +78,45 @@ void TestHistoryLine::aLineRunOpensInTheResultsView()
     QVERIFY(rig.Window->windowTitle().contains(QStringLiteral("vx_ui_history_line")));
     // The status bar names the server as the forwarder's record has it: nothing of this station waits.
     QTRY_COMPARE_WITH_TIMEOUT(rig.Window->StatusBar().ServerText(), QStringLiteral("Server: in sync"), 10000);
+}
+
+void TestHistoryLine::closingTheWindowSendsWhatWaits()
+{
+    // The line's database is made only after the run: until then the server refuses the station,
+    // so every row still waits when the window closes.
+    CLineDatabase database("vx_ui_close_drain");
+    if (!database.Available())
+        QSKIP("no test server (VX_TEST_SERVER): run through ctest, which starts one");
+    std::string cause;
+    QVERIFY2(CTestServer().FreshDatabase("vx_ui_close_drain", cause), cause.c_str());
+    const std::string conninfo = CTestServer().Conninfo("vx_ui_close_drain");
+    {
+        CServerConnection admin;
+        QVERIFY2(admin.Open(CTestServer().Conninfo("postgres"))
+                && admin.Exec("DROP DATABASE IF EXISTS vx_ui_close_drain WITH (FORCE)"),
+            admin.Problem().c_str());
+    }
+    RigOptions options;
+    options.Sim.Model = "VX6207-02";
+    options.Configure = [&](CSettingData& config) {
+        config.StorePath = config.DataFolder + "/station.sqlite";
+        config.StoreServer = conninfo;
+    };
+    CWindowRig rig(options);
+    QVERIFY(rig.Started && rig.Saved);
+    rig.Click(1016);
+    rig.SetEdit(1018, "0.0");
+    rig.SetEdit(1019, "5");
+    rig.Click(1006);
+    QVERIFY(rig.WaitIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Window->StatusBar().ServerText().startsWith("Server: unreachable since"), 10000);
+    QVERIFY2(database.Create(cause), cause.c_str());
+    rig.Window->Teardown();
+    rig.Window.reset(); // the forwarder with it: only what the window sent on closing is there
+    CServerConnection server;
+    QVERIFY2(server.Open(conninfo), server.Problem().c_str());
+    QCOMPARE(ServerRows(server, "SELECT count(*) FROM run_row"), std::string("5\n"));
+    QCOMPARE(ServerRows(server, "SELECT ended FROM run_end"), std::string("1\n"));
 }
 
 QTEST_MAIN(TestHistoryLine)
