@@ -41,8 +41,9 @@ TEST(ServerStatus, EachStateHasItsTextAndOnlyAnOutageAlarms)
         { {}, false, "", false },
         { { ForwardState::InSync, 0, 0, "" }, true, "Server: in sync", false },
         { { ForwardState::Waiting, 1234, 0, "" }, true, "Server: 1234 rows waiting", false },
+        // 1796112000000 is 2026-12-01 08:00 UTC.
         { { ForwardState::Unreachable, 5, 1796112000000 + 14 * 3600000LL + 5 * 60000, "timeout" }, true,
-            "Server: unreachable since 14:05 (timeout)", true },
+            "Server: unreachable since 22:05 (timeout)", true },
     };
     for (const auto& c : cases) {
         const ServerStatusView view = ServerStatusViewOf(c.Status);
