@@ -208,6 +208,11 @@ def case_forward_stations():
         expect(refused.returncode != 0 and ("permission denied" in refused.stderr or "must be owner" in refused.stderr),
                f"the station role ran {sql}: {refused.returncode} {refused.stderr}")
     expect(psql("vx_c_line", "SELECT count(*) FROM run_row") == str(stored), "every row kept")
+    # The line's yield by station answers for every station, to the station role too.
+    rc, out, err = cli("db", "yield", "--by", "station", "--csv", "--server", conninfo("vx_c_line", ENV["STATION"]))
+    names = [line.split(",")[0] for line in out.strip().splitlines()[1:]]
+    expect(rc == 0 and names == sorted(f"L{count}-ST{index}" for count in (2, 5) for index in range(count)),
+           f"yield by station across the line: {rc} {out} {err}")
 
 
 def case_forward_refused():
