@@ -1,19 +1,158 @@
 // "db export RUN -o FILE": a stored run written again by the capture's own recorders, so that the
-// file is the one the capture wrote (in the configured dialect, or as a workbook).
+// file is the one the capture wrote (in its dialect, or as a workbook). What a row holds and how it
+// is written is the run's, not the present configuration's: the capture wrote it into the record
+// of the run beside its result file (NAME.setup-...ini, [RUN]), which the stored conditions name;
+// without that record the run's header in its result file gives the columns. Each row's temperature
+// is the one the store kept with it (none for a row stored before it kept them).
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string_view>
 
 #include "base/numeric_locale.h"
 #include "cli/cli_common.h"
 #include "cli/cli_db.h"
 #include "cli/cli_registry.h"
+#include "host/result_view.h"
+#include "recording/result_reader.h"
 #include "recording/save_result.h"
 #include "settings/setting_data.h"
 #include "store/store_queries.h"
 
 namespace {
+
+constexpr const char* kLayoutFromHeader
+    = "No record of the run lies beside %s: its columns are those of the file's header; its separator, decimal mark "
+      "and time those of the configuration.";
+constexpr const char* kLayoutFromSettings
+    = "Neither the record of the run nor its result file %s tells what a row held: the columns are those of the "
+      "configuration.";
+
+// The settings that shape a row, by their names in the run's record (the configuration's names).
+using LayoutField = int32_t CSettingData::*;
+constexpr std::array<std::pair<const char*, LayoutField>, 9> kLayoutKeys { {
+    { "SaveDataIndex", &CSettingData::SaveDataIndex },
+    { "SaveDate", &CSettingData::SaveDate },
+    { "SaveTime", &CSettingData::SaveTime },
+    { "SaveTimeMs", &CSettingData::SaveTimeMs },
+    { "SaveJudge", &CSettingData::SaveJudge },
+    { "SaveMuxJudge", &CSettingData::SaveMuxJudge },
+    { "SaveTemp", &CSettingData::SaveTemp },
+    { "Separator", &CSettingData::Separator },
+    { "Decimal", &CSettingData::Decimal },
+} };
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The "Key=value" lines of a file's [RUN] section.
+std::map<std::string, std::string> RunSectionOf(const std::string& path)
+{
+    std::map<std::string, std::string> keys;
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    bool inRun = false;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[')
+            inRun = line == "[RUN]";
+        else if (const size_t equals = line.find('='); inRun && equals != std::string::npos)
+            keys.emplace(line.substr(0, equals), line.substr(equals + 1));
+    }
+    return keys;
+}
+
+// A stored time as the result reader reads the file's stamps: seconds on the station's clock.
+double LocalSeconds(int64_t utcMs, int32_t utcOffsetMin)
+{
+    return static_cast<double>(utcMs + int64_t { utcOffsetMin } * 60000) / 1000.0;
+}
+
+// The layout from the record the capture left beside its result file: the record of the snapshot
+// whose conditions the run stored. A run that stored none took no snapshot, and a record beside
+// its file would be another run's.
+bool LayoutFromRecord(const StoreRun& run, CSettingData& config)
+{
+    if (run.SetupText.empty() || run.ResultPath.empty())
+        return false;
+    ResultRun started;
+    started.StartStamp = std::floor(LocalSeconds(run.StartMs, run.UtcOffsetMin));
+    const std::string snapshot = SetupSnapshotOf(run.ResultPath, started);
+    if (snapshot.empty() || FileText(snapshot) != run.SetupText)
+        return false;
+    const auto keys = RunSectionOf(snapshot.substr(0, snapshot.size() - std::string_view(".vxf").size()) + ".ini");
+    std::array<int32_t, kLayoutKeys.size()> values {};
+    for (size_t i = 0; i < kLayoutKeys.size(); ++i) {
+        const auto found = keys.find(kLayoutKeys[i].first);
+        char* end = nullptr;
+        const long value = found == keys.end() ? 0 : std::strtol(found->second.c_str(), &end, 10);
+        if (found == keys.end() || found->second.empty() || *end != '\0')
+            return false;
+        values[i] = static_cast<int32_t>(value);
+    }
+    for (size_t i = 0; i < kLayoutKeys.size(); ++i)
+        config.*kLayoutKeys[i].second = values[i];
+    return true;
+}
+
+// The columns from the header of the run in its result file: the run whose first row has the
+// stored first row's time (to the file's second), or the file's only run.
+bool LayoutFromHeader(const StoreRun& run, int64_t firstRowMs, CSettingData& config)
+{
+    if (run.ResultPath.empty())
+        return false;
+    const double wanted = LocalSeconds(firstRowMs, run.UtcOffsetMin);
+    CResultReader reader;
+    std::optional<ResultLayout> layout;
+    (void)reader.Read(
+        run.ResultPath, [](size_t, const ResultRun&) { return true; },
+        [&](size_t index, const ResultRow& row) {
+            const ResultRun& read = reader.Runs()[index];
+            if (row.Place == 1 && read.StartStamp >= 0 && std::fabs(read.StartStamp - wanted) < 1.0)
+                layout = read.Layout;
+            return !layout.has_value();
+        }); // a file read in part still may hold the run; without it the configuration stands
+    if (!layout.has_value() && reader.Runs().size() == 1)
+        layout = reader.Runs().front().Layout;
+    if (!layout.has_value())
+        return false;
+    config.SaveDataIndex = layout->Number >= 0 ? 1 : 0;
+    config.SaveDate = layout->Date >= 0 ? 1 : 0;
+    config.SaveTime = layout->Time >= 0 ? 1 : 0;
+    config.SaveJudge = layout->Comp[0] >= 0 ? 1 : 0;
+    config.SaveMuxJudge = layout->Judge[0] >= 0 ? 1 : 0;
+    config.SaveTemp = layout->Temperature >= 0 ? 1 : 0;
+    return true;
+}
+
+// Gives `config` the run's layout, telling on stderr where it came from when not from the record.
+// False when the store cannot be read.
+bool TakeRunLayout(CStoreQueries& queries, int64_t runId, const StoreRun& run, CSettingData& config)
+{
+    if (LayoutFromRecord(run, config))
+        return true;
+    int64_t rows = 0;
+    int64_t firstMs = 0;
+    int64_t lastMs = 0;
+    if (!queries.RowSpan(runId, rows, firstMs, lastMs))
+        return false;
+    if (LayoutFromHeader(run, firstMs, config))
+        std::cerr << FormatC(kLayoutFromHeader, run.ResultPath.c_str()) << '\n';
+    else
+        std::cerr << FormatC(kLayoutFromSettings, run.ResultPath.c_str()) << '\n';
+    return true;
+}
 
 struct ExportOptions {
     DbOptions Db;
@@ -80,6 +219,10 @@ int RunExport(const ExportOptions& options)
     if (!options.Db.Config.empty())
         config.IniFile = options.Db.Config;
     config.Load();
+    if (!TakeRunLayout(queries, id, run, config)) {
+        std::cerr << "The store could not be read: " << queries.Problem() << '\n';
+        return kExitFailure;
+    }
     UseStationZone(run.UtcOffsetMin);
     const bool workbook = IsWorkbookName(options.Output);
     CStderrPrompt prompt;
@@ -99,8 +242,8 @@ int RunExport(const ExportOptions& options)
         } else {
             (void)ToStepArrays(row, channels, steps); // the recorder takes the positions it was made for
             recorder->StampNextRow(row.TimeMs);
-            written = recorder->Record(
-                std::max(row.Number - 1, 0), steps.Values, steps.Comps, steps.Judges, steps.Names, row.TotalJudge, {});
+            written = recorder->Record(std::max(row.Number - 1, 0), steps.Values, steps.Comps, steps.Judges,
+                steps.Names, row.TotalJudge, row.Temperature);
         }
         rows += written ? 1 : 0;
         return written;

@@ -48,6 +48,14 @@ std::map<std::string, std::string> RunKeysOf(const std::string& iniPath)
     return keys;
 }
 
+// The method as a capture stores it ("KEY") from its name in the record ("Key").
+std::string MethodOf(std::string name)
+{
+    for (char& c : name)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return name;
+}
+
 // The conditions of a run from the snapshot beside its file: the .vxf's text, the channels' names,
 // units and limits as a capture stores them, and the [RUN] description (instrument, program, method).
 void DescribeFromSnapshot(
@@ -70,8 +78,12 @@ void DescribeFromSnapshot(
     stored.InstrumentSerial = keys["Serial"];
     stored.Interface = keys["Interface"];
     stored.Port = keys["Address"].empty() ? keys["Port"] : keys["Address"] + ":" + keys["Port"];
-    stored.Program = keys["Program"];
-    stored.Method = keys["Method"];
+    // "NAME VERSION", kept apart as a capture keeps them.
+    const std::string& program = keys["Program"];
+    const size_t space = program.rfind(' ');
+    stored.Program = space == std::string::npos ? program : program.substr(0, space);
+    stored.Version = space == std::string::npos ? std::string() : program.substr(space + 1);
+    stored.Method = MethodOf(keys["Method"]);
     stored.IntervalSec = std::atof(keys["Interval"].c_str());
     stored.Count = std::atoi(keys["Count"].c_str());
     if (!keys["Channel"].empty())

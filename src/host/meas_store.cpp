@@ -171,6 +171,8 @@ bool CMeasController::StoreRecorded(int number)
     if (!m_partSerial.empty())
         recorded.Retest = std::max(0, m_store->TimesMeasured(m_request.Lot, m_partSerial));
     recorded.Total = scan && m_totalText != kNoTotal ? m_totalText : std::string();
+    // The recorder writes the temperature only where the row has its column.
+    recorded.Temperature = m_config.SaveTemp != 0 ? m_temperatureText : std::string();
     recorded.Channels = RecordedChannels();
     return m_store->AppendRow(StoreRowOf(recorded, m_steps, m_data.MuxOn != 0));
 }

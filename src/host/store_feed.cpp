@@ -103,6 +103,7 @@ StoreRow StoreRowOf(const RecordedRow& recorded, const StepArrays& steps, bool c
     row.Serial = recorded.Serial;
     row.Retest = recorded.Retest;
     row.TotalJudge = recorded.Total;
+    row.Temperature = recorded.Temperature;
     row.Readings.reserve(recorded.Channels.size());
     for (size_t position = 0; position < recorded.Channels.size() && position < kMaxSteps; ++position) {
         StoreReading reading;

@@ -37,6 +37,7 @@ struct RecordedRow {
     std::string Serial;
     int32_t Retest = 0;
     std::string Total;
+    std::string Temperature; // as the recorder was handed it; empty when the row records none
     std::vector<int32_t> Channels;
 };
 [[nodiscard]] StoreRow StoreRowOf(const RecordedRow& recorded, const StepArrays& steps, bool channelJudges);

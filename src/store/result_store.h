@@ -51,6 +51,7 @@ struct StoreRow {
     int32_t Retest = 0; // times this serial was measured before in this lot
     std::string TotalJudge;
     bool Gap = false; // the row that marks a lost link
+    std::string Temperature; // as the recorder was handed it (the instrument's reply); empty when none
     std::vector<StoreReading> Readings;
 };
 
@@ -105,7 +106,7 @@ private:
     bool WriteRows(const StoreRow* rows, size_t count);
 };
 
-inline constexpr int kStoreSchemaVersion = 3; // version 1 is the fixture kept in tests/store
+inline constexpr int kStoreSchemaVersion = 4; // version 1 is the fixture kept in tests/store
 
 // The station's store in the data folder: DATA/results.sqlite.
 std::string DefaultStorePath(const std::string& dataFolder);

@@ -15,12 +15,13 @@
 struct CResultStore::Impl {
     sqlite3* db = nullptr;
     int64_t runId = 0;
+    int32_t runOffsetMin = 0; // the run's offset from UTC: a reading is counted on its row's day
     // Judgement texts and their ids; emptied when a transaction is rolled back, since an id
     // made in it is gone with it.
     std::unordered_map<std::string, int64_t> judgements;
-    // The readings of the transaction's rows counted by channel, judgement and comparator ids,
-    // added to reading_count once per transaction (an import writes thousands of rows in one).
-    std::map<std::tuple<int32_t, int64_t, int64_t>, int64_t> counts;
+    // The readings of the transaction's rows counted by channel, judgement and comparator ids and
+    // day, added to reading_count once per transaction (an import writes thousands of rows in one).
+    std::map<std::tuple<int32_t, int64_t, int64_t, int64_t>, int64_t> counts;
 
     // Checkpoints off the appending thread.
     CStoreCheckpointer checkpointer;

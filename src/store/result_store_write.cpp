@@ -3,6 +3,7 @@
 
 #include "store/result_store.h"
 #include "store/result_store_impl.h"
+#include "store/store_schema.h"
 
 namespace {
 
@@ -48,13 +49,14 @@ bool Run(CStoreStatement& statement)
 bool CResultStore::Impl::PrepareStatements()
 {
     return begin.Prepare(db, "BEGIN IMMEDIATE") && commit.Prepare(db, "COMMIT") && rollback.Prepare(db, "ROLLBACK")
-        && insertRow.Prepare(
-            db, "INSERT INTO row(run_id, number, time_ms, serial, retest, total_judge, gap) VALUES(?,?,?,?,?,?,?)")
+        && insertRow.Prepare(db,
+            "INSERT INTO row(run_id, number, time_ms, serial, retest, total_judge, gap, temperature) "
+            "VALUES(?,?,?,?,?,?,?,?)")
         && insertReading.Prepare(
             db, "INSERT INTO reading(row_id, channel, value_text, value, comparator, judge) VALUES(?,?,?,?,?,?)")
         && countReading.Prepare(db,
-            "INSERT INTO reading_count(run_id, channel, judge, comparator, n) VALUES(?,?,?,?,?)"
-            " ON CONFLICT(run_id, channel, judge, comparator) DO UPDATE SET n = n + excluded.n")
+            "INSERT INTO reading_count(run_id, channel, judge, comparator, day, n) VALUES(?,?,?,?,?,?)"
+            " ON CONFLICT(run_id, channel, judge, comparator, day) DO UPDATE SET n = n + excluded.n")
         && findJudgement.Prepare(db, "SELECT id FROM judgement WHERE text=?")
         && insertJudgement.Prepare(db, "INSERT INTO judgement(text) VALUES(?)")
         && findStation.Prepare(db, "SELECT id FROM station WHERE name=?")
@@ -113,7 +115,8 @@ bool CResultStore::Impl::WriteCounts()
         countReading.Int(2, std::get<0>(key));
         countReading.Int(3, std::get<1>(key));
         countReading.Int(4, std::get<2>(key));
-        countReading.Int(5, count);
+        countReading.Int(5, std::get<3>(key));
+        countReading.Int(6, count);
         if (!Run(countReading))
             return false;
     }
@@ -180,6 +183,7 @@ bool CResultStore::BeginRun(StoreRun& run, const std::vector<StoreChannel>& chan
         return failed;
     }
     s.runId = runId;
+    s.runOffsetMin = run.UtcOffsetMin;
     return true;
 }
 
@@ -197,6 +201,7 @@ bool CResultStore::InsertRow(const StoreRow& row)
     r.Int(5, row.Retest);
     r.IdOrNull(6, totalId);
     r.Int(7, row.Gap ? 1 : 0);
+    r.Text(8, row.Temperature);
     if (!Run(r))
         return false;
     const int64_t rowId = sqlite3_last_insert_rowid(s.db);
@@ -214,7 +219,7 @@ bool CResultStore::InsertRow(const StoreRow& row)
         v.IdOrNull(6, judgeId);
         if (!Run(v))
             return false;
-        ++s.counts[{ reading.Channel, judgeId, comparatorId }];
+        ++s.counts[{ reading.Channel, judgeId, comparatorId, StoreDayOf(row.TimeMs, s.runOffsetMin) }];
     }
     return true;
 }

@@ -8,31 +8,33 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "base/file_io.h"
 #include "base/numeric_locale.h"
 #include "recording/save_result.h"
+#include "store/store_import_rows.h"
+#include "store/store_import_writer.h"
 #include "store/store_queries.h"
 #include "store/store_sql.h"
 
 namespace {
 
-constexpr size_t kBatchRows = 8192; // rows a transaction: large enough for speed, small in memory
+// Blocks in flight between the reading and the writing thread, and what fills one: a few
+// megabytes in all, whatever the file's length.
+constexpr size_t kBlocks = 4;
+constexpr size_t kBlockRows = 2048;
+constexpr size_t kBlockReadings = 16384;
+// Rows a transaction: the fixed cost of a commit spread over many rows, while another capture
+// writing to the store waits a fraction of a second at most (far within its busy time-out).
+constexpr int64_t kTransactionRows = 32768;
 constexpr double kSecondsPerDay = 86400.0;
 
-bool IsNumber(const std::string& text, double& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(value);
-}
+} // namespace
 
-// The local-clock seconds of the start of a run's rows. A file with times but no dates counts them
-// from midnight: the day is then the file's last change; a file without times starts at that change.
-double LocalBase(const std::string& path, const ResultRun& run)
+double LocalBaseOf(const std::string& path, const ResultRun& run)
 {
     if (run.StartStamp >= 2 * kSecondsPerDay)
         return 0.0;
@@ -51,14 +53,6 @@ double LocalSecondsOf(double base, const ResultRun& run, const ResultRow& row)
 {
     return base + std::max(run.StartStamp, 0.0) + row.Seconds;
 }
-
-std::string ValueKey(const std::string& text)
-{
-    double value = 0.0;
-    return IsNumber(text, value) ? FormatC("%.10g", value) : text;
-}
-
-} // namespace
 
 int64_t UtcMsOfLocal(double localSeconds, int32_t* utcOffsetMin, LocalClockCache* cache)
 {
@@ -108,7 +102,8 @@ void ToStoreRow(
 {
     stored.Number = row.Gap ? 0 : number;
     stored.Gap = row.Gap;
-    stored.TotalJudge = row.Total;
+    stored.TotalJudge = row.Gap ? std::string() : row.Total;
+    stored.Temperature = row.Gap ? std::string() : row.Temperature;
     stored.Readings.clear();
     if (row.Gap)
         return;
@@ -118,9 +113,7 @@ void ToStoreRow(
         StoreReading reading;
         reading.Channel = at < channels.size() ? channels[at] : i + 1;
         reading.ValueText = row.Steps.Values[at];
-        double value = 0.0;
-        if (IsNumber(reading.ValueText, value))
-            reading.Value = value;
+        reading.Value = ImportValueOf(reading.ValueText);
         reading.Comparator = run.Layout.Comp[at] >= 0 ? row.Steps.Comps[at] : std::string();
         reading.Judge = run.Layout.Judge[at] >= 0 ? row.Steps.Judges[at] : std::string();
         stored.Readings.push_back(std::move(reading));
@@ -129,25 +122,26 @@ void ToStoreRow(
 
 struct CStoreImport::State {
     std::string Path;
-    bool Started = false; // the current run's first row was seen
+    bool Started = false; // a run's first block was taken
     bool Skipping = false; // the current run is already in the store
-    double Base = 0.0;
-    LocalClockCache Clock;
-    int32_t Number = 0;
-    std::vector<int32_t> Channels;
-    std::vector<StoreRow> Batch;
+    CImportWriter* Writer = nullptr;
     ImportCounts* Counts = nullptr;
+    std::vector<int64_t> Added; // the runs this import stored
 };
 
-bool CStoreImport::Known(const std::string& path, int64_t firstMs, int64_t precisionMs, bool& known)
+bool CStoreImport::Known(const State& state, int64_t firstMs, int64_t precisionMs, bool& known)
 {
     CQueryStatement select(m_store.Handle(),
-        "SELECT 1 FROM run r WHERE r.result_path = ?1 AND "
-        "(SELECT min(w.time_ms) FROM row w WHERE w.run_id = r.id) / ?3 = ?2 / ?3 LIMIT 1");
-    select.Bind(1, path);
+        "SELECT r.id FROM run r WHERE r.result_path = ?1 AND "
+        "(SELECT min(w.time_ms) FROM row w WHERE w.run_id = r.id) / ?3 = ?2 / ?3");
+    select.Bind(1, state.Path);
     select.Bind(2, firstMs);
     select.Bind(3, precisionMs);
-    known = select.Step();
+    known = false;
+    // A run this import has just stored is another run of the same file that began in the same
+    // second (two Starts in quick succession), not this one.
+    while (!known && select.Step())
+        known = std::find(state.Added.begin(), state.Added.end(), select.Int(0)) == state.Added.end();
     if (select.Failed()) {
         m_problem = "the store could not be read";
         return false;
@@ -155,15 +149,12 @@ bool CStoreImport::Known(const std::string& path, int64_t firstMs, int64_t preci
     return true;
 }
 
-bool CStoreImport::StartRun(State& state, const ResultRun& run, const ResultRow& first)
+bool CStoreImport::StartRun(State& state, const ImportBlock& block)
 {
+    const ResultRun& run = block.Run;
     state.Started = true;
-    state.Number = 0;
-    state.Base = LocalBase(state.Path, run);
-    int32_t offset = 0;
-    const int64_t firstMs = UtcMsOfLocal(LocalSecondsOf(state.Base, run, first), &offset);
     bool known = false;
-    if (!Known(state.Path, firstMs, 1000, known))
+    if (!Known(state, block.FirstMs, 1000, known))
         return false;
     state.Skipping = known;
     if (known) {
@@ -171,8 +162,8 @@ bool CStoreImport::StartRun(State& state, const ResultRun& run, const ResultRow&
         return true;
     }
     StoreRun stored;
-    stored.StartMs = firstMs;
-    stored.UtcOffsetMin = offset;
+    stored.StartMs = block.FirstMs;
+    stored.UtcOffsetMin = block.UtcOffsetMin;
     stored.ResultPath = state.Path;
     stored.Channel = !run.Layout.MuxOn ? std::string(kStoreFrontName)
         : run.Layout.MuxScan           ? std::string("SCAN")
@@ -180,13 +171,13 @@ bool CStoreImport::StartRun(State& state, const ResultRun& run, const ResultRow&
     std::vector<StoreChannel> channels;
     if (m_describe)
         m_describe(state.Path, run, stored, channels);
-    state.Channels = ChannelsOfLayout(run.Layout, channels);
+    const std::vector<int32_t> positions = ChannelsOfLayout(run.Layout, channels);
     if (run.Layout.MuxOn && !run.Layout.MuxScan && stored.Channel.empty())
-        stored.Channel = FormatC("%d", state.Channels.front());
+        stored.Channel = FormatC("%d", positions.front());
     // Each position's channel with the name the header gives it, and what the snapshot knew of it.
     std::vector<StoreChannel> named;
-    for (size_t i = 0; i < state.Channels.size(); ++i) {
-        const int32_t channel = state.Channels[i];
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const int32_t channel = positions[i];
         const auto known = std::find_if(
             channels.begin(), channels.end(), [channel](const StoreChannel& c) { return c.Channel == channel; });
         StoreChannel entry = known != channels.end() ? *known : StoreChannel {};
@@ -200,103 +191,219 @@ bool CStoreImport::StartRun(State& state, const ResultRun& run, const ResultRow&
         m_problem = m_store.Problem();
         return false;
     }
+    state.Writer->SetRun(m_store.RunId(), stored.UtcOffsetMin, positions);
+    state.Added.push_back(m_store.RunId());
     ++state.Counts->RunsAdded;
     return true;
 }
 
-bool CStoreImport::Flush(State& state)
+bool CStoreImport::Commit(State& state)
 {
-    if (state.Batch.empty())
+    const int64_t rows = state.Writer->Pending();
+    if (!state.Writer->Commit()) {
+        m_problem = m_store.Path() + ": " + state.Writer->Problem();
+        return false;
+    }
+    state.Counts->RowsAdded += rows;
+    return true;
+}
+
+bool CStoreImport::EndRun(State& state)
+{
+    if (!state.Started || state.Skipping)
         return true;
-    if (!m_store.AppendRows(state.Batch)) {
+    state.Started = false;
+    if (!Commit(state))
+        return false;
+    if (!m_store.EndRun(RunEnd::Completed, {})) {
         m_problem = m_store.Problem();
         return false;
     }
-    state.Counts->RowsAdded += static_cast<int64_t>(state.Batch.size());
-    state.Batch.clear();
     return true;
 }
 
 namespace {
 
-// A page cache large enough for an import's batches, the connection's own size again afterwards.
-class CImportCache {
+// The connection set for an import while it lasts, as it was again afterwards: a page cache large
+// enough for its transactions, and no foreign-key checks. Those would look up each reading's row and
+// both its judgements again (three searches a reading, a third of the import's time), where the
+// writer itself has just written the row, found or written the judgements and begun the run.
+class CImportSettings {
 public:
-    explicit CImportCache(sqlite3* db)
+    explicit CImportSettings(sqlite3* db)
         : m_db(db)
     {
-        m_saved = db != nullptr && StoreQueryInt(db, "PRAGMA cache_size", m_size)
+        m_cacheSaved = db != nullptr && StoreQueryInt(db, "PRAGMA cache_size", m_size)
             && StoreExec(db, "PRAGMA cache_size=-65536");
+        m_keysOff = db != nullptr && StoreQueryInt(db, "PRAGMA foreign_keys", m_keys) && m_keys != 0
+            && StoreExec(db, "PRAGMA foreign_keys=OFF");
     }
-    ~CImportCache()
+    ~CImportSettings()
     {
-        if (m_saved)
+        if (m_cacheSaved)
             (void)StoreExec(m_db, ("PRAGMA cache_size=" + std::to_string(m_size)).c_str()); // only a speed
+        // No transaction is open here (the writer has committed or rolled back), so this cannot fail
+        // but for a connection already lost, where nothing is written any more.
+        if (m_keysOff)
+            (void)StoreExec(m_db, "PRAGMA foreign_keys=ON");
     }
-    CImportCache(const CImportCache&) = delete;
-    CImportCache& operator=(const CImportCache&) = delete;
+    CImportSettings(const CImportSettings&) = delete;
+    CImportSettings& operator=(const CImportSettings&) = delete;
 
 private:
     sqlite3* m_db;
     int64_t m_size = 0;
-    bool m_saved = false;
+    int64_t m_keys = 0;
+    bool m_cacheSaved = false;
+    bool m_keysOff = false;
 };
 
+// The judgement texts of a file numbered as they are first met (0: no text). A file holds a handful;
+// those are compared one by one, any beyond them looked up by hash.
+class CTextNumbers {
+public:
+    int32_t Of(const std::string& text, ImportBlock& block)
+    {
+        if (text.empty())
+            return 0;
+        for (size_t i = 0; i < m_first.size(); ++i) {
+            if (m_first[i] == text)
+                return static_cast<int32_t>(i + 1);
+        }
+        if (const auto known = m_more.find(text); known != m_more.end())
+            return known->second;
+        const auto number = static_cast<int32_t>(m_first.size() + m_more.size() + 1);
+        if (m_first.size() < kCompared)
+            m_first.push_back(text);
+        else
+            m_more.emplace(text, number);
+        block.NewTexts.push_back(text);
+        return number;
+    }
+
+private:
+    static constexpr size_t kCompared = 16;
+    std::vector<std::string> m_first;
+    std::unordered_map<std::string, int32_t> m_more;
+};
+
+// The reading thread: the file's rows into blocks, each run beginning a block of its own.
+void ReadBlocks(const std::string& path, CResultReader& reader, CImportQueue& queue, ResultReadEnd& end)
+{
+    ImportBlock* block = nullptr;
+    CTextNumbers texts;
+    double base = 0.0;
+    LocalClockCache clock;
+    int32_t number = 0;
+    const auto onRow = [&](size_t index, const ResultRow& row) {
+        const ResultRun& run = reader.Runs()[index];
+        const bool starts = row.Place == 1;
+        const size_t steps = row.Gap ? 0 : static_cast<size_t>(std::max(run.Layout.Steps, 1));
+        if (block == nullptr || (starts && block->RowCount > 0) || block->RowCount >= kBlockRows
+            || block->ReadingCount + steps > kBlockReadings) {
+            if (block != nullptr)
+                queue.PushFull(block);
+            block = queue.TakeEmpty();
+            if (block == nullptr)
+                return false; // the writer has stopped
+        }
+        if (starts) {
+            block->StartsRun = true;
+            block->Run = run;
+            base = LocalBaseOf(path, run);
+            number = 0;
+            block->FirstMs = UtcMsOfLocal(LocalSecondsOf(base, run, row), &block->UtcOffsetMin);
+        }
+        const auto rowIndex = static_cast<uint32_t>(block->RowCount);
+        ImportRow& stored = block->NextRow();
+        stored.Gap = row.Gap;
+        stored.Number = row.Gap ? 0 : ++number;
+        stored.TimeMs = UtcMsOfLocal(LocalSecondsOf(base, run, row), nullptr, &clock);
+        stored.Total = row.Gap ? 0 : texts.Of(row.Total, *block);
+        stored.Temperature = row.Gap ? std::string() : row.Temperature;
+        for (size_t i = 0; i < steps; ++i) {
+            ImportReading& reading = block->NextReading();
+            reading.Row = rowIndex;
+            reading.Position = static_cast<int32_t>(i);
+            reading.ValueText = row.Steps.Values[i];
+            reading.Value = ImportValueOf(reading.ValueText);
+            reading.Comparator = run.Layout.Comp[i] >= 0 ? texts.Of(row.Steps.Comps[i], *block) : 0;
+            reading.Judge = run.Layout.Judge[i] >= 0 ? texts.Of(row.Steps.Judges[i], *block) : 0;
+        }
+        return true;
+    };
+    end = reader.Read(
+        path, [](size_t, const ResultRun&) { return true; }, onRow);
+    if (block != nullptr)
+        queue.PushFull(block);
+    queue.Finish();
+}
+
 } // namespace
+
+bool CStoreImport::WriteBlocks(State& state, CImportQueue& queue)
+{
+    int64_t rowsRead = 0;
+    while (ImportBlock* block = queue.TakeFull()) {
+        state.Writer->AddTexts(block->NewTexts);
+        bool written = !block->StartsRun || (EndRun(state) && StartRun(state, *block));
+        if (written && state.Started && !state.Skipping) {
+            written = state.Writer->Write(*block);
+            if (!written)
+                m_problem = m_store.Path() + ": " + state.Writer->Problem();
+            else if (state.Writer->Pending() >= kTransactionRows)
+                written = Commit(state);
+        }
+        const int64_t before = rowsRead;
+        rowsRead += static_cast<int64_t>(block->RowCount);
+        state.Counts->RowsRead += static_cast<int64_t>(block->RowCount);
+        queue.GiveBack(block);
+        if (!written)
+            return false;
+        if (m_progress && m_every > 0 && rowsRead / m_every > before / m_every)
+            m_progress(rowsRead / m_every * m_every);
+    }
+    return true;
+}
 
 bool CStoreImport::Import(const std::string& path, ImportCounts& counts)
 {
     m_problem.clear();
-    const CImportCache cache(m_store.Handle());
+    const CImportSettings settings(m_store.Handle());
     std::error_code error;
     State state;
     state.Path = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error).generic_string();
     if (state.Path.empty())
         state.Path = path;
     state.Counts = &counts;
-    bool failed = false;
-    const auto endRun = [&]() {
-        if (!state.Started || state.Skipping || failed)
-            return !failed;
-        if (!Flush(state) || !m_store.EndRun(RunEnd::Completed, {})) {
-            m_problem = m_problem.empty() ? m_store.Problem() : m_problem;
-            failed = true;
-        }
-        return !failed;
-    };
+    CImportWriter writer(m_store.Handle());
+    state.Writer = &writer;
+    // The file is read on a thread of its own while this one writes what it read.
+    CImportQueue queue(kBlocks);
     CResultReader reader;
-    const auto onRun = [&](size_t, const ResultRun&) {
-        if (!endRun())
-            return false;
-        state.Started = false;
-        return true;
-    };
-    int64_t rowsRead = 0;
-    const auto onRow = [&](size_t index, const ResultRow& row) {
-        const ResultRun& run = reader.Runs()[index];
-        ++counts.RowsRead;
-        if (m_progress && m_every > 0 && ++rowsRead % m_every == 0)
-            m_progress(rowsRead);
-        if (!state.Started && !StartRun(state, run, row)) {
-            failed = true;
-            return false;
-        }
-        if (state.Skipping)
-            return true;
-        state.Batch.emplace_back();
-        ToStoreRow(run, row, state.Channels, row.Gap ? 0 : ++state.Number, state.Batch.back());
-        state.Batch.back().TimeMs = UtcMsOfLocal(LocalSecondsOf(state.Base, run, row), nullptr, &state.Clock);
-        if (state.Batch.size() >= kBatchRows && !Flush(state)) {
-            failed = true;
-            return false;
-        }
-        return true;
-    };
-    const ResultReadEnd end = reader.Read(path, onRun, onRow);
-    // The rows read before a fault are kept: they are what the file holds.
-    const bool ended = endRun();
-    if (failed || !ended)
+    ResultReadEnd end = ResultReadEnd::Whole;
+    std::thread reading;
+    try {
+        reading = std::thread([&] { ReadBlocks(path, reader, queue, end); });
+    } catch (const std::system_error& failure) {
+        m_problem = std::string("the file cannot be read on a thread of its own: ") + failure.what();
         return false;
+    }
+    const bool written = WriteBlocks(state, queue);
+    if (!written)
+        queue.Close(); // the reading thread stops at its next row
+    reading.join();
+    if (!written) {
+        writer.Rollback();
+        if (state.Started && !state.Skipping)
+            (void)m_store.EndRun(RunEnd::Failed, m_problem); // the cause is reported already
+        return false;
+    }
+    // The rows read before a fault are kept: they are what the file holds.
+    if (!EndRun(state)) {
+        writer.Rollback();
+        return false;
+    }
     switch (end) {
     case ResultReadEnd::Whole:
     case ResultReadEnd::Stopped:
@@ -308,106 +415,4 @@ bool CStoreImport::Import(const std::string& path, ImportCounts& counts)
     }
     m_problem = reader.Problem();
     return end == ResultReadEnd::Skipped;
-}
-
-namespace {
-
-constexpr size_t kDifferencesNamed = 5;
-
-std::string RowKey(int64_t utcMs, bool gap, const std::vector<std::string>& values)
-{
-    std::string key
-        = FormatC("%lld|%d", static_cast<long long>(utcMs >= 0 ? utcMs / 1000 : (utcMs - 999) / 1000), gap ? 1 : 0);
-    for (const std::string& value : values)
-        key += '|' + ValueKey(value);
-    return key;
-}
-
-struct KeyPlace {
-    int64_t Count = 0; // rows of the file less rows of the store with this key
-    int64_t FirstRow = 0; // 1-based, where the key was first met
-    int64_t TimeMs = 0;
-};
-
-std::string PlaceText(const KeyPlace& place, int32_t utcOffsetMin)
-{
-    const auto local = static_cast<std::time_t>((place.TimeMs + int64_t { utcOffsetMin } * 60000) / 1000);
-    const std::tm parts = UtcTimeOf(local);
-    return FormatC("row %lld, %04d-%02d-%02d %02d:%02d:%02d", static_cast<long long>(place.FirstRow),
-        parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-}
-
-} // namespace
-
-bool CompareRunWithFile(const std::string& path, int64_t firstMs,
-    const std::function<bool(const std::function<bool(const StoreRow&)>&)>& storedRows, RunDifference& difference)
-{
-    difference = {};
-    std::unordered_map<std::string, KeyPlace> keys;
-    CResultReader reader;
-    bool inRun = false;
-    bool found = false;
-    double base = 0.0;
-    int32_t offset = 0;
-    std::vector<std::string> values;
-    LocalClockCache clock;
-    const auto onRow = [&](size_t index, const ResultRow& row) {
-        const ResultRun& run = reader.Runs()[index];
-        if (row.Place == 1) {
-            base = LocalBase(path, run);
-            const int64_t first = UtcMsOfLocal(LocalSecondsOf(base, run, row), &offset);
-            inRun = !found && first / 1000 == firstMs / 1000;
-            found = found || inRun;
-        }
-        if (!inRun)
-            return true;
-        const int64_t utcMs = UtcMsOfLocal(LocalSecondsOf(base, run, row), nullptr, &clock);
-        values.clear();
-        for (int i = 0; !row.Gap && i < std::max(run.Layout.Steps, 1); ++i)
-            values.push_back(row.Steps.Values[static_cast<size_t>(i)]);
-        KeyPlace& place = keys[RowKey(utcMs, row.Gap, values)];
-        if (place.FirstRow == 0)
-            place = { 0, row.Place, utcMs };
-        ++place.Count;
-        ++difference.FileRows;
-        return true;
-    };
-    const ResultReadEnd end = reader.Read(
-        path, [](size_t, const ResultRun&) { return true; }, onRow);
-    if (end == ResultReadEnd::NotResults || !found) {
-        difference.Problem = end == ResultReadEnd::NotResults ? reader.Problem() : path + " does not hold the run";
-        return false;
-    }
-    difference.FileRead = true;
-    const bool read = storedRows([&](const StoreRow& row) {
-        ++difference.StoreRows;
-        values.clear();
-        for (const StoreReading& reading : row.Readings)
-            values.push_back(reading.ValueText);
-        KeyPlace& place = keys[RowKey(row.TimeMs, row.Gap, values)];
-        if (place.FirstRow == 0)
-            place = { 0, difference.StoreRows, row.TimeMs };
-        --place.Count;
-        return true;
-    });
-    if (!read) {
-        difference.Problem = "the store could not be read";
-        return false;
-    }
-    std::vector<KeyPlace> onlyInFile;
-    std::vector<KeyPlace> onlyInStore;
-    for (const auto& [key, place] : keys) {
-        if (place.Count > 0)
-            onlyInFile.push_back(place);
-        else if (place.Count < 0)
-            onlyInStore.push_back(place);
-    }
-    const auto byRow = [](const KeyPlace& a, const KeyPlace& b) { return a.FirstRow < b.FirstRow; };
-    std::sort(onlyInFile.begin(), onlyInFile.end(), byRow);
-    std::sort(onlyInStore.begin(), onlyInStore.end(), byRow);
-    for (size_t i = 0; i < onlyInFile.size() && i < kDifferencesNamed; ++i)
-        difference.OnlyInFile.push_back(PlaceText(onlyInFile[i], offset));
-    for (size_t i = 0; i < onlyInStore.size() && i < kDifferencesNamed; ++i)
-        difference.OnlyInStore.push_back(PlaceText(onlyInStore[i], offset));
-    return true;
 }

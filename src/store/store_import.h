@@ -9,10 +9,14 @@
 #include "recording/result_reader.h"
 #include "store/result_store.h"
 
+class CImportQueue;
+struct ImportBlock;
+
 // Result files into the store, and result files compared with the store.
 //
 // Importing: every run of a text file (any separator, either decimal mark) or workbook becomes a
-// stored run, its rows read with the result reader and appended in batches. A run is known by its
+// stored run, its rows read with the result reader on a thread of their own and written many to a
+// statement, thousands to a transaction. A run is known by its
 // result file's path and the time of its first row: a run already in the store under that file with
 // a first row at that time (to the file's precision) is passed over, whether an earlier import or
 // the capture itself stored it. So importing a file twice adds nothing, and importing a file a
@@ -53,9 +57,11 @@ public:
 
 private:
     struct State;
-    [[nodiscard]] bool StartRun(State& state, const ResultRun& run, const ResultRow& first);
-    [[nodiscard]] bool Flush(State& state);
-    [[nodiscard]] bool Known(const std::string& path, int64_t firstMs, int64_t precisionMs, bool& known);
+    [[nodiscard]] bool WriteBlocks(State& state, CImportQueue& queue);
+    [[nodiscard]] bool StartRun(State& state, const ImportBlock& block);
+    [[nodiscard]] bool Commit(State& state);
+    [[nodiscard]] bool EndRun(State& state);
+    [[nodiscard]] bool Known(const State& state, int64_t firstMs, int64_t precisionMs, bool& known);
 
     CResultStore& m_store;
     DescribeRun m_describe;
@@ -75,6 +81,13 @@ struct LocalClockCache {
 // 1970 as if the clock were UTC), and the clock's offset from UTC then, in minutes.
 [[nodiscard]] int64_t UtcMsOfLocal(
     double localSeconds, int32_t* utcOffsetMin = nullptr, LocalClockCache* cache = nullptr);
+
+// The local-clock seconds a run's rows count from: 0 when the file dates its rows. A file with times
+// but no dates counts them from midnight: the day is then the file's last change; a file without
+// times starts at that change.
+[[nodiscard]] double LocalBaseOf(const std::string& path, const ResultRun& run);
+// The local-clock seconds of a row of that run.
+[[nodiscard]] double LocalSecondsOf(double base, const ResultRun& run, const ResultRow& row);
 
 // The channel each position of a run's rows measured: 0 on the front terminals; on the MUX the
 // channel whose name the header gives (from `known`, the snapshot's channels, else the number in

@@ -52,15 +52,7 @@ std::string CQueryStatement::Text(int column) const
                                static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
 }
 
-namespace {
-
-// The filter's conditions on the run table (alias r), bound from parameter ?1 on.
-const char* const kRunFilterSql = " (?1 = 0 OR r.start_ms >= ?1) AND (?2 = 0 OR r.start_ms < ?2)"
-                                  " AND (?3 = '' OR r.lot = ?3) AND (?4 = '' OR r.operator = ?4)"
-                                  " AND (?5 = '' OR r.part_no = ?5)"
-                                  " AND (?6 = '' OR r.station_id = (SELECT id FROM station WHERE name = ?6))";
-
-void BindFilter(CQueryStatement& statement, const StoreFilter& filter)
+void BindRunFilter(CQueryStatement& statement, const StoreFilter& filter)
 {
     statement.Bind(1, filter.SinceMs);
     statement.Bind(2, filter.UntilMs);
@@ -69,28 +61,6 @@ void BindFilter(CQueryStatement& statement, const StoreFilter& filter)
     statement.Bind(5, filter.PartNo);
     statement.Bind(6, filter.Station);
 }
-
-std::string GroupColumn(YieldGroup by)
-{
-    switch (by) {
-    case YieldGroup::Channel:
-        return "g.channel";
-    case YieldGroup::Day:
-        // The station's local day when the row was taken.
-        return "date((w.time_ms / 1000) + r.utc_offset_min * 60, 'unixepoch')";
-    case YieldGroup::Lot:
-        return "r.lot";
-    case YieldGroup::Operator:
-        return "r.operator";
-    case YieldGroup::Part:
-        return "r.part_no";
-    case YieldGroup::Station:
-        return "(SELECT name FROM station WHERE id = r.station_id)";
-    }
-    return "r.lot";
-}
-
-} // namespace
 
 StoreVerdict VerdictOf(bool muxChannel, const std::string& judge, const std::string& comparator)
 {
@@ -169,7 +139,7 @@ bool CStoreQueries::Runs(const StoreFilter& filter, std::vector<StoredRunLine>& 
                     "r.lot, r.part_no, (SELECT count(*) FROM row w WHERE w.run_id = r.id) "
                     "FROM run r LEFT JOIN station s ON s.id = r.station_id WHERE")
             + kRunFilterSql + " ORDER BY r.start_ms, r.id");
-    BindFilter(select, filter);
+    BindRunFilter(select, filter);
     std::map<std::string, size_t> byId;
     while (select.Step()) {
         StoredRunLine line;
@@ -191,7 +161,7 @@ bool CStoreQueries::Runs(const StoreFilter& filter, std::vector<StoredRunLine>& 
         std::string("SELECT r.id, g.channel > 0, g.judge, g.comparator, sum(g.n) FROM run r "
                     "JOIN reading_count g ON g.run_id = r.id WHERE")
             + kRunFilterSql + " GROUP BY 1, 2, 3, 4");
-    BindFilter(verdicts, filter);
+    BindRunFilter(verdicts, filter);
     std::vector<YieldLine> tallies;
     if (!Tally(verdicts, tallies))
         return false;
@@ -281,7 +251,7 @@ bool CStoreQueries::ForEachRow(int64_t runId, const std::function<bool(const Sto
     // One pass over the run's rows joined with their readings, in row order: constant memory.
     CQueryStatement select(m_db,
         "SELECT w.id, w.number, w.time_ms, w.serial, w.retest, w.total_judge, w.gap, g.channel, g.value_text, "
-        "g.value, g.comparator, g.judge FROM row w LEFT JOIN reading g ON g.row_id = w.id "
+        "g.value, g.comparator, g.judge, w.temperature FROM row w LEFT JOIN reading g ON g.row_id = w.id "
         "WHERE w.run_id = ?1 ORDER BY w.id, g.channel");
     select.Bind(1, runId);
     StoreRow row;
@@ -297,6 +267,7 @@ bool CStoreQueries::ForEachRow(int64_t runId, const std::function<bool(const Sto
             row.Retest = static_cast<int32_t>(select.Int(4));
             row.TotalJudge = Judgement(select, 5);
             row.Gap = select.Int(6) != 0;
+            row.Temperature = select.Text(12);
             row.Readings.clear();
         }
         if (!select.IsNull(7)) {
@@ -326,35 +297,6 @@ bool CStoreQueries::RowSpan(int64_t runId, int64_t& rows, int64_t& firstMs, int6
     rows = select.Int(0);
     firstMs = select.Int(1);
     lastMs = select.Int(2);
-    return true;
-}
-
-bool CStoreQueries::Yield(YieldGroup by, const StoreFilter& filter, std::vector<YieldLine>& lines)
-{
-    lines.clear();
-    // reading_count already holds each run's readings counted by channel, judgement and comparator:
-    // every group but the day is a sum over it, a few rows per run instead of every reading.
-    const bool counted = by != YieldGroup::Day;
-    CQueryStatement select(m_db,
-        counted ? "SELECT " + GroupColumn(by)
-                + ", g.channel > 0, g.judge, g.comparator, sum(g.n) FROM run r JOIN reading_count g ON g.run_id = r.id"
-                  " WHERE"
-                + kRunFilterSql + " GROUP BY 1, 2, 3, 4 ORDER BY 1"
-                : "SELECT " + GroupColumn(by)
-                + ", g.channel > 0, g.judge, g.comparator, count(*) FROM run r JOIN row w ON w.run_id = r.id "
-                  "JOIN reading g ON g.row_id = w.id WHERE"
-                + kRunFilterSql + " GROUP BY 1, 2, 3, 4 ORDER BY 1");
-    BindFilter(select, filter);
-    if (!Tally(select, lines))
-        return false;
-    if (by == YieldGroup::Channel) {
-        // In channel order whatever order the groups came in; the front terminals first.
-        std::sort(lines.begin(), lines.end(), [](const YieldLine& a, const YieldLine& b) {
-            return std::atoi(a.Group.c_str()) < std::atoi(b.Group.c_str());
-        });
-        for (YieldLine& line : lines)
-            line.Group = line.Group == "0" ? std::string(kStoreFrontName) : line.Group;
-    }
     return true;
 }
 

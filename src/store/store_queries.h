@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -52,6 +53,13 @@ struct StoreFilter {
     std::string PartNo;
     std::string Station;
 };
+
+// The filter's conditions on the run table (alias r), bound by BindRunFilter from parameter ?1 on.
+inline constexpr const char* kRunFilterSql = " (?1 = 0 OR r.start_ms >= ?1) AND (?2 = 0 OR r.start_ms < ?2)"
+                                             " AND (?3 = '' OR r.lot = ?3) AND (?4 = '' OR r.operator = ?4)"
+                                             " AND (?5 = '' OR r.part_no = ?5)"
+                                             " AND (?6 = '' OR r.station_id = (SELECT id FROM station WHERE name = ?6))";
+void BindRunFilter(CQueryStatement& statement, const StoreFilter& filter);
 
 // A run as the listing shows it. Passed and failed count judged readings, as the summary does.
 struct StoredRunLine {
@@ -134,6 +142,8 @@ private:
     // Runs `sql`, whose rows are (key, channel > 0, judge id, comparator id, count), and adds each
     // count to the key's passed or failed; keys in the order met.
     [[nodiscard]] bool Tally(CQueryStatement& select, std::vector<YieldLine>& lines);
+    // The yield per day of the station's clock (see store_queries_yield.cpp).
+    [[nodiscard]] bool YieldByDay(const StoreFilter& filter, std::vector<YieldLine>& lines);
 
     sqlite3* m_db;
     std::string m_problem;

@@ -5,9 +5,9 @@
 // which SQLite stores in no byte at all. Only readings that did not pass are indexed by channel
 // (the question is which parts failed on a channel); counting all of a channel scans the table,
 // which is as fast as scanning a full index and saves a sixth of the file. Yields read
-// reading_count instead: the readings of each run counted by channel, judgement and comparator
-// (0: none) in the same transaction as the row, so that a yield over millions of readings
-// sums a few lines per run instead of sorting every reading.
+// reading_count instead: the readings of each run counted by channel, judgement, comparator (0: none)
+// and the day of their row in the same transaction as the row, so that a yield over millions of
+// readings sums a few lines per run instead of sorting every reading.
 // A migrated file and a new one have their columns in the same order (columns added by a migration
 // come last here too).
 const char* const kStoreSchemaCurrent = R"sql(
@@ -51,7 +51,8 @@ CREATE TABLE row(
     serial TEXT,
     retest INTEGER NOT NULL DEFAULT 0,
     total_judge INTEGER REFERENCES judgement(id),
-    gap INTEGER NOT NULL DEFAULT 0);
+    gap INTEGER NOT NULL DEFAULT 0,
+    temperature TEXT);
 CREATE INDEX row_by_run ON row(run_id, number);
 CREATE INDEX row_by_serial ON row(serial) WHERE serial IS NOT NULL;
 CREATE TABLE reading(
@@ -68,8 +69,9 @@ CREATE TABLE reading_count(
     channel INTEGER NOT NULL,
     judge INTEGER NOT NULL,
     comparator INTEGER NOT NULL,
+    day INTEGER NOT NULL,
     n INTEGER NOT NULL,
-    PRIMARY KEY(run_id, channel, judge, comparator)) WITHOUT ROWID;
+    PRIMARY KEY(run_id, channel, judge, comparator, day)) WITHOUT ROWID;
 CREATE TABLE forward_target(
     id INTEGER PRIMARY KEY,
     server TEXT NOT NULL UNIQUE,
@@ -197,8 +199,31 @@ INSERT INTO reading_count
     FROM reading g JOIN row w ON w.id = g.row_id GROUP BY 1, 2, 3, 4;
 )sql";
 
-// Version 2 to 3: where the forwarder stands with each line server it sends to. Only new tables.
+// Version 2 to 3: the temperature each row was recorded with, as the recorder was handed it, so
+// that a run exported again is its file byte for byte (rows stored before have none, NULL); and the
+// readings counted by the day of their row on the station's clock as well, so that a yield by day
+// sums counts even for a run that went on past midnight (counted anew from the readings).
 const char* const kMigration2To3 = R"sql(
+ALTER TABLE row ADD COLUMN temperature TEXT;
+CREATE TABLE reading_count_new(
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    channel INTEGER NOT NULL,
+    judge INTEGER NOT NULL,
+    comparator INTEGER NOT NULL,
+    day INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY(run_id, channel, judge, comparator, day)) WITHOUT ROWID;
+INSERT INTO reading_count_new
+    SELECT w.run_id, g.channel, coalesce(g.judge, 0), coalesce(g.comparator, 0),
+        CASE WHEN w.time_ms + r.utc_offset_min * 60000 >= 0 THEN (w.time_ms + r.utc_offset_min * 60000) / 86400000
+        ELSE (w.time_ms + r.utc_offset_min * 60000 - 86399999) / 86400000 END, count(*)
+    FROM reading g JOIN row w ON w.id = g.row_id JOIN run r ON r.id = w.run_id GROUP BY 1, 2, 3, 4, 5;
+DROP TABLE reading_count;
+ALTER TABLE reading_count_new RENAME TO reading_count;
+)sql";
+
+// Version 3 to 4: where the forwarder stands with each line server it sends to. Only new tables.
+const char* const kMigration3To4 = R"sql(
 CREATE TABLE forward_target(
     id INTEGER PRIMARY KEY,
     server TEXT NOT NULL UNIQUE,
@@ -221,6 +246,8 @@ const char* StoreMigrationFrom(int fromVersion)
         return kMigration1To2;
     case 2:
         return kMigration2To3;
+    case 3:
+        return kMigration3To4;
     default:
         return nullptr;
     }

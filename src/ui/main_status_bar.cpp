@@ -8,51 +8,112 @@
 
 #include "ui/ui_common.h"
 
+// A field that gives way to the others: as much of its text as its width allows, "…" in place of
+// the rest, the whole text in the tool tip. Its width is the layout's to choose (its text's width
+// only as far as there is room), so a long address or file name never pushes a field over another.
+class CElidedLabel final : public QLabel {
+public:
+    CElidedLabel(QWidget* parent, Qt::TextElideMode mode)
+        : QLabel(parent)
+        , m_mode(mode)
+    {
+    }
+
+    // The text, shown as a link (whose target is the owner's to handle) when `link`.
+    void SetWhole(const QString& text, bool link = false)
+    {
+        m_whole = text;
+        m_link = link;
+        setToolTip(text);
+        Elide();
+        updateGeometry();
+    }
+    [[nodiscard]] const QString& Whole() const { return m_whole; }
+
+    QSize sizeHint() const override
+    {
+        // Room for the whole text within reason: past that the text is elided whatever the room.
+        constexpr int kWidest = 420;
+        const QSize base = QLabel::sizeHint();
+        const int margins = width() - contentsRect().width();
+        return { std::max(minimumWidth(), std::min(fontMetrics().horizontalAdvance(m_whole) + margins, kWidest)),
+            base.height() };
+    }
+    QSize minimumSizeHint() const override { return { minimumWidth(), QLabel::minimumSizeHint().height() }; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_whole, m_mode, contentsRect().width());
+        setText(m_link && !shown.isEmpty() ? QStringLiteral("<a href=\"folder\">%1</a>").arg(shown.toHtmlEscaped())
+                                           : shown);
+    }
+
+    Qt::TextElideMode m_mode;
+    QString m_whole;
+    bool m_link = false;
+};
+
 CMainStatusBar::CMainStatusBar(QWidget* parent)
     : QStatusBar(parent)
-    , m_connection(AddField("statusConnection", 2))
-    , m_state(AddField("statusState", 0, "Measuring"))
-    , m_rows(AddField("statusRows", 0, "Rows: 9999999 / 9999999"))
-    , m_elapsed(AddField("statusElapsed", 0, "000:00:00"))
-    , m_rate(AddField("statusRate", 0, "99999.9 readings/s"))
-    , m_file(AddField("statusFile", 3))
-    , m_server(AddField("statusServer", 0))
+    , m_connection(AddElidedField("statusConnection", 2, 120, Qt::ElideRight))
+    , m_state(AddField("statusState", "Measuring"))
+    , m_rows(AddField("statusRows", "Rows: 9999999 / 9999999"))
+    , m_elapsed(AddField("statusElapsed", "000:00:00"))
+    , m_rate(AddField("statusRate", "99999.9 readings/s"))
+    , m_file(AddElidedField("statusFile", 3, 40, Qt::ElideMiddle))
+    , m_server(AddElidedField("statusServer", 0, 0, Qt::ElideRight))
 {
     m_server->hide();
     setSizeGripEnabled(true);
     m_file->setTextFormat(Qt::RichText);
-    m_file->setToolTip(UiText("Open the folder of the result file"));
     // The link opens the folder, where the operator finds the file beside the earlier ones.
     connect(
         m_file, &QLabel::linkActivated, this,
         [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_path).absolutePath())); },
         Qt::DirectConnection);
     SetFigures(UiText("Idle"), UiText("Rows: 0"), QStringLiteral("00:00:00"), UiText("- readings/s"));
+    m_file->setToolTip(UiText("Open the folder of the result file"));
 }
 
-QLabel* CMainStatusBar::AddField(const char* name, int stretch, const char* widest)
+QLabel* CMainStatusBar::AddField(const char* name, const char* widest)
 {
     auto* label = new QLabel(this);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(UiFont(8.0));
-    // A long path or address gives way to the other fields; the whole text is in the tool tip.
-    constexpr int kStretchingMinimum = 40;
-    label->setMinimumWidth(stretch > 0 ? kStretchingMinimum : label->fontMetrics().horizontalAdvance(UiText(widest)));
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(UiText(widest)));
+    addWidget(label, 0);
+    return label;
+}
+
+CElidedLabel* CMainStatusBar::AddElidedField(const char* name, int stretch, int minimum, Qt::TextElideMode mode)
+{
+    auto* label = new CElidedLabel(this, mode);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(UiFont(8.0));
+    label->setMinimumWidth(minimum);
     addWidget(label, stretch);
     return label;
 }
 
 void CMainStatusBar::SetConnection(const QString& text)
 {
-    m_connection->setText(text);
-    // The connection keeps room for its whole text (within reason); the file name gives way first.
-    constexpr int kWidestConnection = 420;
-    m_connection->setMinimumWidth(std::min(m_connection->fontMetrics().horizontalAdvance(text), kWidestConnection));
-    m_connection->setToolTip(text);
+    m_connection->SetWhole(text);
 }
 
 void CMainStatusBar::SetFigures(const QString& state, const QString& rows, const QString& elapsed, const QString& rate)
 {
+    // The state is read whole (the hint of a first start, a reconnection's attempt): its field
+    // grows for a longer text, and the connection and the file give way.
+    m_state->setMinimumWidth(std::max(m_state->fontMetrics().horizontalAdvance(UiText("Measuring")),
+        m_state->fontMetrics().horizontalAdvance(state)));
     m_state->setText(state);
     m_rows->setText(rows);
     m_elapsed->setText(elapsed);
@@ -63,26 +124,23 @@ void CMainStatusBar::SetResultFile(const QString& path)
 {
     m_path = path;
     // The name only, so the connection keeps its room; the whole path is in the tool tip.
-    m_file->setText(path.isEmpty()
-            ? QString()
-            : QStringLiteral("<a href=\"folder\">%1</a>").arg(QFileInfo(path).fileName().toHtmlEscaped()));
+    m_file->SetWhole(path.isEmpty() ? QString() : QFileInfo(path).fileName(), true);
     m_file->setToolTip(path);
 }
 
 void CMainStatusBar::SetServer(const QString& text, bool alarm)
 {
-    m_server->setText(text);
     // The reason of an outage may be long: the field keeps the start, the tool tip has it all.
     constexpr int kWidestServer = 360;
     m_server->setMinimumWidth(std::min(m_server->fontMetrics().horizontalAdvance(text), kWidestServer));
-    m_server->setToolTip(text);
+    m_server->SetWhole(text);
     m_server->setStyleSheet(alarm ? QStringLiteral("color: red;") : QString());
     m_server->setVisible(!text.isEmpty());
 }
 
 QString CMainStatusBar::ServerText() const
 {
-    return m_server->text();
+    return m_server->Whole();
 }
 
 bool CMainStatusBar::ServerShown() const
@@ -92,5 +150,5 @@ bool CMainStatusBar::ServerShown() const
 
 QStringList CMainStatusBar::Texts() const
 {
-    return { m_connection->text(), m_state->text(), m_rows->text(), m_elapsed->text(), m_rate->text(), m_path };
+    return { m_connection->Whole(), m_state->text(), m_rows->text(), m_elapsed->text(), m_rate->text(), m_path };
 }

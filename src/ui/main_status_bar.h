@@ -3,6 +3,7 @@
 #include <QStatusBar>
 
 class QLabel;
+class CElidedLabel;
 
 // The main window's status line: the connection, the state, rows recorded and asked for, the time
 // since Start, readings per second and the result file (a click opens its folder).
@@ -25,15 +26,17 @@ public:
     [[nodiscard]] QStringList Texts() const;
 
 private:
-    // A field either stretches or keeps the width of its widest text.
-    QLabel* AddField(const char* name, int stretch, const char* widest = "");
+    // A field that keeps the width of its widest text.
+    QLabel* AddField(const char* name, const char* widest);
+    // A field whose text gives way to the others, elided, at least `minimum` wide.
+    CElidedLabel* AddElidedField(const char* name, int stretch, int minimum, Qt::TextElideMode mode);
 
-    QLabel* m_connection;
+    CElidedLabel* m_connection;
     QLabel* m_state;
     QLabel* m_rows;
     QLabel* m_elapsed;
     QLabel* m_rate;
-    QLabel* m_file;
-    QLabel* m_server;
+    CElidedLabel* m_file;
+    CElidedLabel* m_server;
     QString m_path;
 };

@@ -271,6 +271,62 @@ def case_db_captured():
     expect(rc == 0 and "hold the same rows" in out, f"check of a capture: {rc} {out} {err}")
 
 
+def case_db_export_layout():
+    # Runs captured with columns and dialects other than the configuration has when they are
+    # exported (with temperature, without, into a workbook, and without a setup snapshot): each
+    # comes back as its capture wrote it, the temperature included.
+    later = b"[FILE_TYPE]\r\nSeparator=2\r\nDecimal=0\r\n[SAVE]\r\nSaveTemp=0\r\nSaveJudge=1\r\nSaveMuxJudge=0\r\n" \
+            b"SaveDate=0\r\nSaveDataIndex=1\r\nSaveTimeMs=0\r\n"
+    # Without the run's record only the columns are the run's: the dialect stays the configuration's.
+    later_bare = b"[SAVE]\r\nSaveTemp=1\r\nSaveJudge=1\r\nSaveMuxJudge=0\r\nSaveDate=0\r\n"
+    runs = (("temp", b"[FILE_TYPE]\r\nSeparator=1\r\nDecimal=1\r\n[SAVE]\r\nSaveTemp=1\r\nSaveMuxJudge=1\r\n"
+                     b"SaveTimeMs=1\r\n", "temp.csv", later),
+            ("plain", b"[FILE_TYPE]\r\nSeparator=0\r\nDecimal=0\r\n[SAVE]\r\nSaveTemp=0\r\nSaveJudge=0\r\n"
+                      b"SaveDataIndex=0\r\n", "plain.csv", later),
+            ("book", b"[SAVE]\r\nSaveTemp=1\r\nSaveDate=0\r\nSaveMuxJudge=1\r\n", "book.xlsx", later),
+            ("bare", b"[SAVE]\r\nSaveTemp=0\r\nSaveJudge=0\r\nSaveMuxJudge=1\r\n", "bare.csv", later_bare))
+    store = os.path.join(WORK, "layouts.sqlite")
+    with Simulator("--model", "VX6207-02", "--no-front-cable", "--mux-channels", "1,2,3", "--mux-select", "1",
+                   "--scan-mode", "AUTO", "--resistance", "1.0", "--channel-resistance", "2=1.8",
+                   *[option for channel in (1, 2, 3) for option in ("--channel-limits", f"{channel}=0.9:1.1")]) as sim:
+        for lot, settings, name, _ in runs:
+            config = os.path.join(WORK, lot + ".ini")
+            with open(config, "wb") as file:
+                file.write(settings)
+            result = os.path.join(WORK, name)
+            target = (["--xlsx", result] if name.endswith(".xlsx") else ["-o", result]) + \
+                (["--no-setup"] if lot == "bare" else [])
+            capture(sim, config, ["--store", store, "--lot", lot, *target], 3)
+    exported = {}
+    for lot, _, name, settings in runs:
+        config = os.path.join(WORK, lot + ".ini")
+        with open(config, "wb") as file:
+            file.write(settings)
+        rc, out, err = run("db", "runs", "--store", store, "--csv", "--lot", lot)
+        expect(rc == 0 and len(csv_rows(out)) == 2, f"the run of {lot}: {out} {err}")
+        path = os.path.join(WORK, "export-" + name)
+        rc, _, err = run("db", "export", csv_rows(out)[1][0], "-o", path, "--store", store, "--config", config)
+        expect(rc == 0, f"export of {lot}: {rc} {err}")
+        exported[lot] = (os.path.join(WORK, name), path, err)
+    for lot in ("plain", "bare"):
+        captured, path, err = exported[lot]
+        expect(open(path, "rb").read() == open(captured, "rb").read(),
+               f"{lot} written again byte for byte: {open(path, 'rb').read()!r} {open(captured, 'rb').read()!r}")
+    expect("No record of the run" in exported["bare"][2] and "No record" not in exported["plain"][2],
+           f"the header stands in for a missing record, and says so: {exported['bare'][2]}")
+    captured, path, _ = exported["temp"]
+    lines = open(captured, "rb").read().split(b"\r\n")
+    expect(lines[0].endswith(b"Temperature;") and any(line.endswith(b";23,0") for line in lines[1:-1]),
+           f"the capture recorded the temperature: {lines}")
+    expect(open(path, "rb").read() == open(captured, "rb").read(),
+           f"temp written again byte for byte: {open(path, 'rb').read()!r} {open(captured, 'rb').read()!r}")
+    captured, path, _ = exported["book"]
+    cells = workbook_values(captured)
+    column = cells[0].index("Temperature")
+    expect(any(row[column] not in (None, "") for row in cells[1:]), f"the workbook's temperature: {cells}")
+    expect(workbook_values(path) == cells, f"the workbook's cells: {workbook_values(path)} {cells}")
+
+
 def case_db_import_refusals():
     store = os.path.join(WORK, "refusals.sqlite")
     foreign = os.path.join(WORK, "people.csv")

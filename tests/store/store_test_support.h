@@ -126,9 +126,12 @@ private:
 };
 
 // The store's counts of readings against the readings themselves: equal when every row was
-// counted once, the refused ones not at all.
+// counted once, on its day of the station's clock, the refused ones not at all.
 inline const char* const kCountsAsKept
-    = "SELECT run_id, channel, judge, comparator, n FROM reading_count ORDER BY 1, 2, 3, 4";
+    = "SELECT run_id, channel, judge, comparator, day, n FROM reading_count ORDER BY 1, 2, 3, 4, 5";
 inline const char* const kCountsOfReadings
-    = "SELECT w.run_id, g.channel, coalesce(g.judge, 0), coalesce(g.comparator, 0), count(*)"
-      " FROM reading g JOIN row w ON w.id = g.row_id GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4";
+    = "SELECT w.run_id, g.channel, coalesce(g.judge, 0), coalesce(g.comparator, 0),"
+      " CASE WHEN w.time_ms + r.utc_offset_min * 60000 >= 0 THEN (w.time_ms + r.utc_offset_min * 60000) / 86400000"
+      " ELSE (w.time_ms + r.utc_offset_min * 60000 - 86399999) / 86400000 END, count(*)"
+      " FROM reading g JOIN row w ON w.id = g.row_id JOIN run r ON r.id = w.run_id"
+      " GROUP BY 1, 2, 3, 4, 5 ORDER BY 1, 2, 3, 4, 5";

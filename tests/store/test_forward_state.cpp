@@ -1,4 +1,4 @@
-// The forwarder's side of the station store without a server: the version 3 migration, the
+// The forwarder's side of the station store without a server: the version 4 migration, the
 // connection string's checks, COPY's escaping and the status texts.
 #include <ctime>
 #include <filesystem>
@@ -15,34 +15,37 @@ namespace {
 
 const std::string kV1Fixture = std::string(VX_STORE_FIXTURES) + "/store_v1.sqlite";
 
-TEST(ForwardState, AVersion2StoreIsBackedUpThenGainsTheForwardersTablesWithItsRowsWaiting)
+TEST(ForwardState, AVersion3StoreIsBackedUpThenGainsTheForwardersTablesWithItsRowsWaiting)
 {
     CStoreFolder folder;
     const std::string path = folder / "results.sqlite";
     std::filesystem::copy_file(kV1Fixture, path);
     {
+        // The version-1 fixture taken to version 3 by the migrations that version's program had.
         CStoreReader v1(path);
-        ASSERT_EQ(sqlite3_exec(v1.Db(), StoreMigrationFrom(1), nullptr, nullptr, nullptr), SQLITE_OK)
+        const std::string script = std::string("BEGIN;") + StoreMigrationFrom(1) + StoreMigrationFrom(2)
+            + "PRAGMA user_version=3; COMMIT;";
+        ASSERT_EQ(sqlite3_exec(v1.Db(), script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
             << sqlite3_errmsg(v1.Db());
-        ASSERT_EQ(sqlite3_exec(v1.Db(), "PRAGMA user_version=2", nullptr, nullptr, nullptr), SQLITE_OK);
     }
     std::vector<std::string> rowsBefore;
     {
-        CStoreReader v2(path);
-        rowsBefore = QueryRows(v2.Db(), "SELECT * FROM row ORDER BY id");
-        ASSERT_EQ(QueryText(v2.Db(), "SELECT count(*) FROM forward_target"), "ERROR: no such table: forward_target");
+        CStoreReader v3(path);
+        rowsBefore = QueryRows(v3.Db(), "SELECT * FROM row ORDER BY id");
+        ASSERT_FALSE(rowsBefore.empty());
+        ASSERT_EQ(QueryText(v3.Db(), "SELECT count(*) FROM forward_target"), "ERROR: no such table: forward_target");
     }
     CResultStore store;
     ASSERT_TRUE(store.Open(path)) << store.Problem();
-    EXPECT_EQ(QueryInt(store.Handle(), "PRAGMA user_version"), 3);
+    EXPECT_EQ(QueryInt(store.Handle(), "PRAGMA user_version"), 4);
     EXPECT_EQ(QueryRows(store.Handle(), "SELECT * FROM row ORDER BY id"), rowsBefore);
     ForwardStatus status;
     std::string cause;
     ASSERT_TRUE(ReadForwardStatus(store.Handle(), "line:5432/results", status, cause)) << cause;
     EXPECT_EQ(status.State, ForwardState::Waiting);
     EXPECT_EQ(status.Waiting, static_cast<int64_t>(rowsBefore.size()));
-    CStoreReader backup(StoreBackupPath(path, 2));
-    EXPECT_EQ(QueryInt(backup.Db(), "PRAGMA user_version"), 2);
+    CStoreReader backup(StoreBackupPath(path, 3));
+    EXPECT_EQ(QueryInt(backup.Db(), "PRAGMA user_version"), 3);
     EXPECT_EQ(QueryRows(backup.Db(), "SELECT * FROM row ORDER BY id"), rowsBefore);
 }
 

@@ -27,6 +27,32 @@ void Press(CHistoryDlg& history, int id)
     QTest::mouseClick(history.findChild<QPushButton*>(ControlName(id)), Qt::LeftButton);
 }
 
+// What of the status bar does not lay out: a field outside the bar, over another, or a plain text
+// cut short (a long text shows elided, whole in its tool tip).
+QStringList StatusBarMisfits(const CMainStatusBar& bar)
+{
+    QStringList misfits;
+    QList<const QLabel*> fields;
+    for (const QLabel* label : bar.findChildren<const QLabel*>()) {
+        if (label->isVisible())
+            fields << label;
+    }
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QLabel& field = *fields[i];
+        const QRect placed = field.geometry();
+        if (!bar.rect().contains(placed))
+            misfits << QStringLiteral("%1 outside the bar").arg(field.objectName());
+        if (field.textFormat() != Qt::RichText
+            && field.fontMetrics().horizontalAdvance(field.text()) > field.contentsRect().width())
+            misfits << QStringLiteral("%1 cuts \"%2\"").arg(field.objectName(), field.text());
+        for (qsizetype j = i + 1; j < fields.size(); ++j) {
+            if (placed.intersects(fields[j]->geometry()))
+                misfits << QStringLiteral("%1 over %2").arg(field.objectName(), fields[j]->objectName());
+        }
+    }
+    return misfits;
+}
+
 } // namespace
 
 class TestHistory : public QObject {
@@ -35,6 +61,7 @@ class TestHistory : public QObject {
 private slots:
     void aStoredRunOpensInTheResultsView();
     void withoutAStoreHistorySaysSoAndMakesNone();
+    void theStatusBarOfAStoredRunFitsAtEveryWidth();
 };
 
 void TestHistory::aStoredRunOpensInTheResultsView()
@@ -124,6 +151,46 @@ void TestHistory::withoutAStoreHistorySaysSoAndMakesNone()
     QCOMPARE(rig.Runner.Runs, 0);
     QCOMPARE(rig.Prompt.CountHeaded("No results are stored yet."), 1);
     QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
+}
+
+void TestHistory::theStatusBarOfAStoredRunFitsAtEveryWidth()
+{
+    RigOptions options;
+    options.Sim.Model = "VX6207-02";
+    options.Configure = [](CSettingData& config) {
+        config.StorePath = config.DataFolder + "/station.sqlite";
+        (void)WriteStoredRuns(config.StorePath); // a store that failed shows as no run opened
+    };
+    CWindowRig rig(options);
+    rig.Runner.Answer = [](QDialog& dialog) {
+        auto* history = qobject_cast<CHistoryDlg*>(&dialog);
+        if (history == nullptr || history->Model().rowCount() == 0)
+            return static_cast<int>(QDialog::Rejected);
+        history->Table().selectRow(0);
+        history->accept();
+        return history->result();
+    };
+    rig.Window->HistoryAction()->trigger();
+    QVERIFY(rig.Window->LiveView().ShowingResults());
+    CMainStatusBar& bar = rig.Window->StatusBar();
+    // The run shown, "History", beside the connection with the model's name and a result file.
+    QCOMPARE(bar.Texts()[1], UiText(kHistoryTitle));
+    QVERIFY2(bar.Texts()[0].contains("VX6207-02"), qPrintable(bar.Texts()[0]));
+    // The address and the file name of a station on a plant's network are longer than the loopback's:
+    // with them the fields once asked for more room than 800 px, and the window would not narrow.
+    bar.SetConnection(
+        QStringLiteral("LAN 192.168.100.200:10001  VX6207-02  S/N 12345678 (firmware 1.02.0003 build 7)"));
+    bar.SetResultFile(QStringLiteral("/data/results/LINE-2-STATION-4-harness-lot-2026-12-14-morning-shift.csv"));
+    rig.Window->show();
+    for (const int width : { 800, 1024, 1600 }) {
+        rig.Window->resize(width, rig.Window->height());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(rig.Window->width(), width);
+        const QStringList misfits = StatusBarMisfits(bar);
+        if (!misfits.isEmpty())
+            CWindowRig::Shoot(bar, QStringLiteral("status_bar_%1.png").arg(width));
+        QVERIFY2(misfits.isEmpty(), qPrintable(QStringLiteral("%1 px: ").arg(width) + misfits.join(", ")));
+    }
 }
 
 QTEST_MAIN(TestHistory)
