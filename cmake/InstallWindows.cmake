@@ -24,6 +24,11 @@ foreach(licence IN LISTS VX_LICENCES)
     list(GET licence 1 package)
     install(FILES /usr/share/doc/${package}/copyright DESTINATION licences RENAME ${name}.txt)
 endforeach()
+# The libraries whose terms scripts/windows-deps copies out of the source package it built, so that
+# the build machine needs no package of theirs: PostgreSQL's client library.
+foreach(licence postgresql)
+    install(FILES ${VX_WINDOWS_DEPS}/share/licences/${licence}.txt DESTINATION licences)
+endforeach()
 # The full texts those files name by their Debian place.
 if(TARGET vx6207-app)
     foreach(text GPL-3 LGPL-3)

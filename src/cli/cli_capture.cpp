@@ -25,6 +25,7 @@
 #include "cli/cli_registry.h"
 #include "host/capture_session.h"
 #include "host/headless_host.h"
+#include "host/result_view.h"
 #include "host/run_statistics.h"
 #include "host/startup_settings.h"
 #include "host/store_feed.h"
@@ -366,6 +367,19 @@ int ReportEnd(const CMeasController& controller, const CPrintingSink& sink, cons
     return true;
 }
 
+// The summary's capability is judged against the conditions the instrument reported at Start, kept
+// beside the result file, as "summary" judges the file later; without them there are no limits.
+void TakeRunConditions(CRunStatistics& statistics, const CSettingData& config, const std::string& resultPath)
+{
+    statistics.SetMarginPercent(config.MarginPercent);
+    if (config.SaveSetup == 0)
+        return;
+    MeasSetData setup;
+    const std::string snapshot = SetupSnapshotOf(resultPath, ResultRun {});
+    if (!snapshot.empty() && LoadSetupSnapshot(snapshot, setup))
+        statistics.SetConditions(&setup);
+}
+
 int RunCapture(CCliConnection& connection, const CaptureOptions& options)
 {
     CStderrProgress setupProgress;
@@ -429,6 +443,7 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     }
     sink.ScanLayout = data.MuxOn && data.MuxScan;
     sink.MuxOn = data.MuxOn;
+    TakeRunConditions(sink.Statistics, config, options.Workbook.empty() ? options.Output : options.Workbook);
     std::cerr << "Capturing (" << options.Method << ")"
               << (data.MuxOn ? (data.MuxScan ? ", MUX scan" : ", MUX channel") : "") << " into "
               << (options.Workbook.empty() ? options.Output : options.Workbook) << "\n";

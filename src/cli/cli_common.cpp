@@ -264,3 +264,25 @@ void PrintStatistics(const CRunStatistics& statistics, bool csv)
     else
         std::cout << statistics.FormatTable() << statistics.FormatGaps();
 }
+
+double ConfiguredMarginPercent(const std::string& configPath)
+{
+    CSettingData config;
+    if (!configPath.empty())
+        config.IniFile = configPath;
+    config.Load();
+    if (const auto warning = config.LoadWarnings.find("MarginPercent"); warning != config.LoadWarnings.end())
+        std::cerr << warning->second << '\n';
+    return config.MarginPercent;
+}
+
+void AddConfigOption(CLI::App& sub, std::string& path)
+{
+    sub.add_option("--config", path, "Configuration file (Vx6207App.ini layout)")
+        ->check(CLI::Validator(
+            [](std::string& file) {
+                std::string problem;
+                return CSettingData::CheckFile(file, problem) ? std::string() : problem;
+            },
+            "FILE", "configuration file"));
+}

@@ -94,3 +94,8 @@ class CFileManager;
 [[nodiscard]] bool WriteSummary(const std::string& path, const CRunStatistics& statistics);
 // Prints a run's per-channel statistics on stdout: the table and its gaps, or the CSV.
 void PrintStatistics(const CRunStatistics& statistics, bool csv);
+// The statistics' marginal band ([ALARM] MarginPercent) of the configuration: the file given,
+// else the application's own. A value that is not taken is said on stderr, and the band is off.
+[[nodiscard]] double ConfiguredMarginPercent(const std::string& configPath);
+// Adds --config FILE (a configuration file) to a subcommand that only reads the configuration.
+void AddConfigOption(CLI::App& sub, std::string& path);

@@ -7,6 +7,7 @@
 #include "cli/cli_db.h"
 #include "cli/cli_registry.h"
 #include "host/live_view_model.h"
+#include "host/result_view.h"
 #include "store/store_queries.h"
 
 namespace {
@@ -82,6 +83,11 @@ int RunShow(const DbOptions& options, const std::string& uuid)
     const bool muxOn = run.Channel != kStoreFrontName;
     const bool muxScan = run.Channel == "SCAN";
     CLiveViewModel model(TrendLimits { 2, 2 }); // the trend is not shown: keep it small
+    // Capability against the limits the run kept with its conditions, none when it kept none.
+    MeasSetData setup;
+    if (LoadSetupText(run.SetupText, setup))
+        model.SetConditions(&setup);
+    model.SetMarginPercent(ConfiguredMarginPercent(options.Config));
     int64_t rows = 0;
     int64_t firstMs = -1;
     double lostAt = NAN;

@@ -13,6 +13,7 @@ struct SummaryOptions {
     std::string File;
     int Run = 0; // 1-based; 0: the last
     std::string Csv;
+    std::string Config; // where the marginal band is configured
 };
 
 int RunSummary(const SummaryOptions& options)
@@ -20,6 +21,8 @@ int RunSummary(const SummaryOptions& options)
     if (OutputIsAnInput("--csv", options.Csv, { options.File }))
         return kExitUsage;
     CLiveViewModel model(TrendLimits { 2, 2 }); // the trend is not shown: keep it small
+    // The capability's limits are the run's own, from the setup snapshot beside the file.
+    model.SetMarginPercent(ConfiguredMarginPercent(options.Config));
     ResultShown shown;
     const size_t run = options.Run > 0 ? static_cast<size_t>(options.Run - 1) : kNewestRun;
     if (!ReadResultRun(options.File, run, model, shown)) {
@@ -45,6 +48,7 @@ const CCliRegistration kSummary(
         sub.add_option("--run", options->Run, "Which run of the file, from 1 (the default is the last)")
             ->check(CLI::PositiveNumber);
         sub.add_option("--csv", options->Csv, "Also write the statistics as CSV to this file");
+        AddConfigOption(sub, options->Config);
         return [options] { return RunSummary(*options); };
     });
 

@@ -24,6 +24,10 @@ public:
     // The comparator's limits, drawn on every channel's plot (absent: no line).
     void SetLimits(std::optional<double> upper, std::optional<double> lower);
 
+    // The capability's limits per channel and the marginal band (see CRunStatistics).
+    void SetConditions(const MeasSetData* conditions) { m_statistics.SetConditions(conditions); }
+    void SetMarginPercent(double percent) { m_statistics.SetMarginPercent(percent); }
+
     [[nodiscard]] const CRunStatistics& Statistics() const { return m_statistics; }
     [[nodiscard]] const TrendLimits& Limits() const { return m_limits; }
     // Channels in the order of their first reading, as in Statistics().

@@ -74,7 +74,14 @@ bool ReadResultRun(
         if (!showing)
             return true;
         const ResultRun& current = reader.Runs()[index];
-        ++shown.Rows;
+        if (++shown.Rows == 1) {
+            // The run's limits judge its capability and marginal readings from its first reading:
+            // those of the snapshot its start left, known once the first row gives that start.
+            MeasSetData setup;
+            const std::string snapshot = SetupSnapshotOf(path, current);
+            const bool known = !snapshot.empty() && LoadSetupSnapshot(snapshot, setup);
+            model.SetConditions(known ? &setup : nullptr);
+        }
         AddShownRow(model, current, row, lostAt);
         if (observer.Row)
             observer.Row(current, row);
@@ -192,6 +199,18 @@ bool LoadSetupSnapshot(const std::string& path, MeasSetData& data)
     CFileManager file(quiet);
     // As it was, sendable or not: it describes the run, it is never sent.
     if (!file.Read(path, 0))
+        return false;
+    data = file.Data;
+    return true;
+}
+
+bool LoadSetupText(const std::string& text, MeasSetData& data)
+{
+    if (text.empty())
+        return false;
+    CRecordingPrompt quiet; // as LoadSetupSnapshot: conditions that do not read only cost the limits
+    CFileManager file(quiet);
+    if (!file.ReadText(text, 0))
         return false;
     data = file.Data;
     return true;

@@ -39,7 +39,8 @@ struct ResultRunObserver {
 // while none is open), and the loss is drawn once the run goes on after it, as in a live run.
 void AddShownRow(CLiveViewModel& model, const ResultRun& run, const ResultRow& row, double& lostAt);
 
-// Reads run `run` (kNewestRun: the file's last) into the model, which is emptied first. False,
+// Reads run `run` (kNewestRun: the file's last) into the model, which is emptied first; its
+// statistics judge capability against the limits of the run's setup snapshot (none without one). False,
 // with shown.Problem, when the file is no result file or has no such run; a file that can be read
 // only in part is shown in part (shown.Whole false). The file is opened for reading only.
 [[nodiscard]] bool ReadResultRun(const std::string& path, size_t run, CLiveViewModel& model, ResultShown& shown,
@@ -62,3 +63,5 @@ void AddShownRow(CLiveViewModel& model, const ResultRun& run, const ResultRow& r
 [[nodiscard]] std::string SetupSnapshotOf(const std::string& resultPath, const ResultRun& run);
 // Reads the conditions of a setup snapshot; false when it cannot be read.
 [[nodiscard]] bool LoadSetupSnapshot(const std::string& path, MeasSetData& data);
+// The same from the snapshot's text (as the station's store keeps it); false when empty or unreadable.
+[[nodiscard]] bool LoadSetupText(const std::string& text, MeasSetData& data);

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "base/numeric_locale.h"
 
 namespace {
 
 constexpr std::string_view kOverRangeText = "OverRange";
-constexpr const char* kCsvHeader
-    = "Channel,Readings,Passed,Failed,Other,OverRange,NotMeasured,Yield%,Min,Max,Mean,StdDev\r\n";
+constexpr const char* kCsvHeader = "Channel,Readings,Passed,Failed,Other,OverRange,NotMeasured,Yield%,Min,Max,Mean,"
+                                   "StdDev,LowerLimit,UpperLimit,StdDevWithin,Cp,Cpk,Pp,Ppk,Marginal\r\n";
 constexpr const char* kNone = "-";
 
 enum class Verdict { Pass, Fail, Other };
@@ -35,6 +36,12 @@ std::string Number(double value)
 struct Cells {
     std::string Yield, Minimum, Maximum, Mean, Deviation;
 };
+
+// A figure of the CSV: every digit the table rounds away, so that it can be checked; empty when absent.
+std::string CsvFigure(const std::optional<double>& figure)
+{
+    return figure ? Number(*figure) : std::string();
+}
 
 Cells CellsOf(const ChannelStatistics& channel, const char* none)
 {
@@ -62,6 +69,16 @@ double ChannelStatistics::Yield() const
 double ChannelStatistics::StdDev() const
 {
     return Numeric > 1 ? std::sqrt(SquaredDeviations / static_cast<double>(Numeric - 1)) : 0.0;
+}
+
+CapabilityFigures ChannelStatistics::Capability() const
+{
+    return CapabilityOf(Numeric, Mean, SquaredDeviations, MovingRangeSum, Limits, Marginal);
+}
+
+std::optional<ControlLimits> ChannelStatistics::Control() const
+{
+    return ControlLimitsOf(Numeric, Mean, MovingRangeSum);
 }
 
 bool IsFailingJudgement(const std::string& judgement, bool channelJudgement)
@@ -111,14 +128,34 @@ void CRunStatistics::AddReading(
         ++channel.NotMeasured;
         return;
     }
-    const double number = value.Number;
+    AddNumber(channel, value.Number);
+}
+
+void CRunStatistics::AddNumber(ChannelStatistics& channel, double number) const
+{
+    // The rules judge the reading against the chart of the readings before it, as it stood when
+    // the reading came.
+    const RuleMask broken = channel.Rules.Add(number, channel.Control());
+    if (broken != 0) {
+        // Dropping the older half now and then keeps the cost per reading constant on average.
+        if (channel.Breaks.size() >= 2 * kKeptRuleBreaks)
+            channel.Breaks.erase(
+                channel.Breaks.begin(), channel.Breaks.end() - static_cast<std::ptrdiff_t>(kKeptRuleBreaks));
+        AppendBreaks(channel.Numeric, broken, channel.Breaks);
+        for (size_t rule = 0; rule < channel.BreaksByRule.size(); ++rule)
+            channel.BreaksByRule[rule] += static_cast<int64_t>((broken >> rule) & 1U);
+    }
+    if (IsMarginal(number, channel.Limits, m_marginPercent))
+        ++channel.Marginal;
     ++channel.Numeric;
     if (channel.Numeric == 1) {
         channel.Minimum = channel.Maximum = number;
     } else {
         channel.Minimum = std::min(channel.Minimum, number);
         channel.Maximum = std::max(channel.Maximum, number);
+        channel.MovingRangeSum += std::abs(number - channel.LastNumber);
     }
+    channel.LastNumber = number;
     const double delta = number - channel.Mean;
     channel.Mean += delta / static_cast<double>(channel.Numeric);
     channel.SquaredDeviations += delta * (number - channel.Mean);
@@ -131,8 +168,40 @@ ChannelStatistics& CRunStatistics::ChannelNamed(const std::string& name)
         m_channels.rbegin(), m_channels.rend(), [&](const ChannelStatistics& channel) { return channel.Name == name; });
     if (found != m_channels.rend())
         return *found;
-    m_channels.emplace_back().Name = name;
-    return m_channels.back();
+    ChannelStatistics& added = m_channels.emplace_back();
+    added.Name = name;
+    added.Limits = LimitsNamed(name);
+    return added;
+}
+
+SpecLimits CRunStatistics::LimitsNamed(const std::string& name) const
+{
+    const auto set
+        = std::find_if(m_limits.begin(), m_limits.end(), [&](const auto& named) { return named.first == name; });
+    if (set != m_limits.end())
+        return set->second;
+    return m_conditions ? SpecLimitsOfChannel(*m_conditions, name) : SpecLimits {};
+}
+
+void CRunStatistics::SetConditions(const MeasSetData* conditions)
+{
+    m_conditions = conditions != nullptr ? std::make_shared<const MeasSetData>(*conditions) : nullptr;
+    for (ChannelStatistics& channel : m_channels)
+        channel.Limits = LimitsNamed(channel.Name);
+}
+
+void CRunStatistics::SetLimits(const std::string& name, const SpecLimits& limits)
+{
+    const auto set
+        = std::find_if(m_limits.begin(), m_limits.end(), [&](const auto& named) { return named.first == name; });
+    if (set != m_limits.end())
+        set->second = limits;
+    else
+        m_limits.emplace_back(name, limits);
+    for (ChannelStatistics& channel : m_channels) {
+        if (channel.Name == name)
+            channel.Limits = limits;
+    }
 }
 
 std::string CRunStatistics::FormatGaps() const
@@ -142,16 +211,24 @@ std::string CRunStatistics::FormatGaps() const
 
 std::string CRunStatistics::FormatTable() const
 {
-    std::string text
-        = FormatC("%-8s %9s %8s %14s %14s %14s %12s\n", "Channel", "Readings", "Yield", "Min", "Max", "Mean", "Sigma");
+    std::string text = FormatC("%-8s %9s %8s %14s %14s %14s %12s %7s %7s %7s %7s %9s\n", "Channel", "Readings", "Yield",
+        "Min", "Max", "Mean", "Sigma", "Cp", "Cpk", "Pp", "Ppk", "Marginal");
     for (const ChannelStatistics& channel : m_channels) {
         const Cells cells = CellsOf(channel, kNone);
         const std::string yield = channel.HasYield() ? cells.Yield + "%" : cells.Yield;
-        text += FormatC("%-8s %9lld %8s %14s %14s %14s %12s\n", channel.Name.c_str(),
+        const CapabilityFigures figures = channel.Capability();
+        text += FormatC("%-8s %9lld %8s %14s %14s %14s %12s %7s %7s %7s %7s %9s\n", channel.Name.c_str(),
             static_cast<long long>(channel.Readings), yield.c_str(), cells.Minimum.c_str(), cells.Maximum.c_str(),
-            cells.Mean.c_str(), cells.Deviation.c_str());
+            cells.Mean.c_str(), cells.Deviation.c_str(), CapabilityText(figures.Cp).c_str(),
+            CapabilityText(figures.Cpk).c_str(), CapabilityText(figures.Pp).c_str(),
+            CapabilityText(figures.Ppk).c_str(), MarginalText(figures.Marginal, kNone).c_str());
     }
     return text;
+}
+
+std::string CRunStatistics::MarginalText(int64_t marginal, const char* none) const
+{
+    return m_marginPercent > 0.0 ? FormatC("%lld", static_cast<long long>(marginal)) : std::string(none);
 }
 
 std::string CRunStatistics::FormatCsv() const
@@ -159,11 +236,16 @@ std::string CRunStatistics::FormatCsv() const
     std::string text = kCsvHeader;
     for (const ChannelStatistics& channel : m_channels) {
         const Cells cells = CellsOf(channel, "");
-        text += FormatC("%s,%lld,%lld,%lld,%lld,%lld,%lld,%s,%s,%s,%s,%s\r\n", channel.Name.c_str(),
+        const CapabilityFigures figures = channel.Capability();
+        text += FormatC("%s,%lld,%lld,%lld,%lld,%lld,%lld,%s,%s,%s,%s,%s,", channel.Name.c_str(),
             static_cast<long long>(channel.Readings), static_cast<long long>(channel.Passed),
             static_cast<long long>(channel.Failed), static_cast<long long>(channel.Other),
             static_cast<long long>(channel.OverRange), static_cast<long long>(channel.NotMeasured), cells.Yield.c_str(),
             cells.Minimum.c_str(), cells.Maximum.c_str(), cells.Mean.c_str(), cells.Deviation.c_str());
+        text += FormatC("%s,%s,%s,%s,%s,%s,%s,%s\r\n", CsvFigure(figures.Limits.Lower).c_str(),
+            CsvFigure(figures.Limits.Upper).c_str(), CsvFigure(figures.WithinSigma).c_str(),
+            CsvFigure(figures.Cp).c_str(), CsvFigure(figures.Cpk).c_str(), CsvFigure(figures.Pp).c_str(),
+            CsvFigure(figures.Ppk).c_str(), MarginalText(figures.Marginal, "").c_str());
     }
     return text;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "base/file_io.h"
 #include "base/numeric_locale.h"
@@ -153,6 +154,22 @@ bool CFileManager::Load(const std::string& path, int32_t currentModel)
     if (m_state.TermAdjusted)
         m_prompt.ShowMessage(kTerminalsAdjusted);
     return true;
+}
+
+bool CFileManager::ReadText(const std::string& text, int32_t currentModel)
+{
+    InitMeasSetData(Data, 0);
+    Problem.clear();
+    m_state = FileLoadState {};
+    m_addresses.clear();
+    m_strayLine = 0;
+    std::istringstream input(text);
+    bool stopQuietly = false;
+    const bool result = ReadLines(input, currentModel, stopQuietly);
+    if (stopQuietly)
+        return false;
+    ReconcileModel(currentModel);
+    return result;
 }
 
 bool CFileManager::Read(const std::string& path, int32_t currentModel)

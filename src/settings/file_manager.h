@@ -24,6 +24,8 @@ public:
     // Load without the validation: for a record of what an instrument was set to (a setup
     // snapshot holds its state as it was, sendable or not), never for what is sent.
     [[nodiscard]] bool Read(const std::string& path, int32_t currentModel);
+    // Read from a settings file's text (a snapshot kept in the station's store).
+    [[nodiscard]] bool ReadText(const std::string& text, int32_t currentModel);
     // The set's text as Save writes it (lines end with "\n" here; the file has CR LF).
     [[nodiscard]] std::string Text();
     // After a Load or Read: whether the file held the whole layout of its model, every line as

@@ -52,6 +52,20 @@ std::string ReadText(const CSimpleIniA& ini, const char* section, const char* ke
     return text == nullptr ? fallback : std::string(text);
 }
 
+// [ALARM] MarginPercent: a share of the span, 0 (off) up to half of it, where every reading
+// inside the limits would be marginal. Anything else is noted and the band is off.
+double ReadMarginPercent(const CSimpleIniA& ini, std::map<std::string, std::string>& warnings)
+{
+    const char* text = ini.GetValue("ALARM", "MarginPercent", nullptr);
+    double value = 0.0;
+    if (text == nullptr)
+        return kDefaultMarginPercent;
+    if (ParseDoubleC(text, value) && value >= 0.0 && value <= kMaxMarginPercent)
+        return value;
+    warnings["MarginPercent"] = FormatC(kConfigValueNotAChoice, "MarginPercent", text, "0");
+    return kDefaultMarginPercent;
+}
+
 int32_t Flag(int32_t value)
 {
     return value != 0 ? 1 : 0;
@@ -213,6 +227,7 @@ void CSettingData::Load()
     Operator = ReadText(ini, "TRACE", "Operator", "");
     Lot = ReadText(ini, "TRACE", "Lot", "");
     PartNo = ReadText(ini, "TRACE", "PartNo", "");
+    MarginPercent = ReadMarginPercent(ini, LoadWarnings);
 }
 
 template <typename Fill> bool CSettingData::WriteKeys(IUserPrompt& prompt, Fill fill)
@@ -260,6 +275,7 @@ bool CSettingData::Save(IUserPrompt& prompt)
         SetInt(ini, "STORE", "Enabled", StoreEnabled);
         ini.SetValue("STORE", "Station", Station.c_str());
         ini.SetValue("STORE", "Server", ConninfoMayHoldPassword(StoreServer) ? "" : StoreServer.c_str());
+        ini.SetValue("ALARM", "MarginPercent", FormatC("%g", MarginPercent).c_str());
     });
 }
 

@@ -85,6 +85,9 @@ public:
     std::string Operator;
     std::string Lot;
     std::string PartNo;
+    // The marginal band of the statistics ([ALARM] MarginPercent): a reading inside the limits
+    // within this share of the span from one of them counts as marginal; 0: off.
+    double MarginPercent = 0.0;
     std::string DataFolder;
     // A configuration file named explicitly (the command line's --config); empty: the data folder's.
     std::string IniFile;
@@ -106,6 +109,8 @@ inline constexpr const char* kConfigServerPassword
 // Whether a connection string (key=value or a URI) may hold a password; errs on the side of yes.
 [[nodiscard]] bool ConninfoMayHoldPassword(const std::string& conninfo);
 inline constexpr int32_t kDefaultTrendPoints = 10000;
+inline constexpr double kDefaultMarginPercent = 0.0;
+inline constexpr double kMaxMarginPercent = 50.0;
 inline constexpr int32_t kMinTrendPoints = 100;
 inline constexpr int32_t kMaxTrendPoints = 1000000;
 inline constexpr int32_t kMaxReconnectSeconds = 86400;

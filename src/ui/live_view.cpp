@@ -157,6 +157,8 @@ void CLiveView::BuildPlot()
 void CLiveView::SetExactPoints(size_t exactPoints)
 {
     m_model = CLiveViewModel(TrendLimits { std::max<size_t>(exactPoints, 2), TrendLimits {}.MaxBuckets });
+    m_model.SetConditions(m_conditions);
+    m_model.SetMarginPercent(m_marginPercent);
     m_plotDirty = m_mapDirty = true;
     Refresh();
 }
@@ -180,10 +182,22 @@ void CLiveView::SetChannels(bool muxOn, const StepTexts& names)
     Refresh();
 }
 
+void CLiveView::SetMarginPercent(double percent)
+{
+    m_marginPercent = percent;
+    m_model.SetMarginPercent(percent);
+}
+
+void CLiveView::UseConditions(const MeasSetData* conditions)
+{
+    m_conditions = conditions;
+    m_model.SetConditions(conditions);
+}
+
 void CLiveView::Reset(const MeasSetData& data)
 {
     LeaveResults();
-    m_conditions = &data;
+    UseConditions(&data);
     m_model.Clear();
     m_lastValues.fill({});
     m_lastStates.fill(TileState::Waiting);
@@ -199,7 +213,7 @@ void CLiveView::SetRunConditions(const MeasSetData& data)
     if (ShowingResults())
         m_liveConditions = &m_runSetup;
     else
-        m_conditions = &m_runSetup;
+        UseConditions(&m_runSetup);
     m_plotDirty = true;
     Refresh();
 }

@@ -31,6 +31,8 @@ public:
 
     // How many of the newest readings each channel keeps exactly; empties the view.
     void SetExactPoints(size_t exactPoints);
+    // The statistics' marginal band ([ALARM] MarginPercent; 0: off), for the readings to come.
+    void SetMarginPercent(double percent);
     // The channel list as the main window shows it (idle, model change): names of channels 1..42.
     void SetChannels(bool muxOn, const StepTexts& names);
     // At Start: everything empty. The limit lines follow the conditions in force, which the
@@ -110,10 +112,13 @@ private:
     [[nodiscard]] bool ShowRun(const std::function<bool(CLiveViewModel&, const ResultRunObserver&)>& read,
         ResultShown& shown, const std::function<bool(int64_t)>& progress);
     [[nodiscard]] std::string UnitOfSelected() const;
+    // The conditions whose limits are drawn and judge the statistics' capability.
+    void UseConditions(const MeasSetData* conditions);
 
     IDialogRunner& m_dialogs;
     CLiveViewModel m_model;
     const MeasSetData* m_conditions = nullptr;
+    double m_marginPercent = 0.0;
     bool m_muxOn = false;
     StepTexts m_names {};
     std::array<std::string, kMuxChannels> m_lastValues {};

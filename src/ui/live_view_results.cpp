@@ -37,7 +37,7 @@ bool CLiveView::OpenResults(
     m_resultStored = false;
     m_resultIndex = shown.Run;
     const std::string setup = SetupSnapshotOf(path, m_resultRun);
-    m_conditions = !setup.empty() && LoadSetupSnapshot(setup, m_resultSetup) ? &m_resultSetup : nullptr;
+    UseConditions(!setup.empty() && LoadSetupSnapshot(setup, m_resultSetup) ? &m_resultSetup : nullptr);
     m_saveReadings->setVisible(true);
     m_plotDirty = m_mapDirty = true;
     Refresh();
@@ -53,7 +53,7 @@ bool CLiveView::OpenStoredRun(const std::string& label, const StoredRunReader& r
     m_resultPath = label;
     m_resultStored = true;
     m_resultIndex = shown.Run;
-    m_conditions = nullptr;
+    UseConditions(nullptr);
     // Its readings are exported from the store, not from a file read again.
     m_saveReadings->setVisible(false);
     m_plotDirty = m_mapDirty = true;
@@ -66,7 +66,7 @@ void CLiveView::SetShownConditions(const MeasSetData* conditions)
     if (!ShowingResults())
         return;
     m_resultSetup = conditions != nullptr ? *conditions : MeasSetData {};
-    m_conditions = conditions != nullptr ? &m_resultSetup : nullptr;
+    UseConditions(conditions != nullptr ? &m_resultSetup : nullptr);
     m_plotDirty = m_mapDirty = true;
     Refresh();
 }
@@ -80,6 +80,7 @@ bool CLiveView::ShowRun(const std::function<bool(CLiveViewModel&, const ResultRu
     const StepTexts names = m_names;
     const bool muxOn = m_muxOn;
     CLiveViewModel model(m_model.Limits());
+    model.SetMarginPercent(m_marginPercent);
     std::array<int, kMaxSteps> channels {};
     ResultRow lastRow;
     bool hasRow = false;
@@ -158,7 +159,7 @@ void CLiveView::LeaveResults()
     if (!ShowingResults())
         return;
     m_resultPath.clear();
-    m_conditions = m_liveConditions;
+    UseConditions(m_liveConditions);
     m_saveReadings->setVisible(false);
     SetChannels(m_liveMuxOn, m_liveNames);
 }

@@ -12,12 +12,27 @@
 namespace {
 
 // The summary's CSV columns: Channel, Readings, Passed, Failed, Other, OverRange, NotMeasured,
-// Yield%, Min, Max, Mean, StdDev. The table shows these of them, in this order.
-constexpr int kCsvColumns = 12;
-constexpr std::array<int, 9> kShownColumns = { 0, 1, 2, 3, 7, 8, 9, 10, 11 };
-constexpr std::array<const char*, 9> kHeadings
-    = { "CH Name", "Readings", "Passed", "Failed", "Yield %", "Min", "Max", "Mean", "Sigma" };
+// Yield%, Min, Max, Mean, StdDev, LowerLimit, UpperLimit, StdDevWithin, Cp, Cpk, Pp, Ppk, Marginal.
+// The table shows these of them, in this order.
+constexpr int kCsvColumns = 20;
+constexpr std::array<int, 14> kShownColumns = { 0, 1, 2, 3, 7, 8, 9, 10, 11, 15, 16, 17, 18, 19 };
+constexpr std::array<const char*, 14> kHeadings = { "CH Name", "Readings", "Passed", "Failed", "Yield %", "Min", "Max",
+    "Mean", "Sigma", "Cp", "Cpk", "Pp", "Ppk", "Marginal" };
 constexpr size_t kFirstValueColumn = 5; // Min, Max, Mean and Sigma are values in the unit
+constexpr size_t kLastValueColumn = 8;
+constexpr size_t kFirstIndexColumn = 9; // Cp to Ppk: two decimals, as the terminal's table
+constexpr size_t kMarginalColumn = 13;
+
+// A cell as the table shows it: the capability's figures rounded as the command line's table
+// rounds them, and "-" where the CSV leaves a figure out.
+QString ShownCell(size_t column, const QString& text)
+{
+    if (column < kFirstIndexColumn)
+        return text;
+    if (text.isEmpty())
+        return QStringLiteral("-");
+    return column == kMarginalColumn ? text : QString::number(text.toDouble(), 'f', 2);
+}
 
 // One CSV line's cells; the channel name may hold commas, the figures never do.
 QStringList CellsOf(const QString& line)
@@ -61,7 +76,7 @@ void CStatisticsTable::Show(const CRunStatistics& statistics, const std::string&
         QStringList headings;
         for (size_t column = 0; column < kHeadings.size(); ++column) {
             headings << UiText(kHeadings[column]);
-            if (column >= kFirstValueColumn && !unit.empty())
+            if (column >= kFirstValueColumn && column <= kLastValueColumn && !unit.empty())
                 headings.back() += QStringLiteral(" [%1]").arg(QString::fromStdString(unit));
         }
         setHorizontalHeaderLabels(headings);
@@ -74,7 +89,7 @@ void CStatisticsTable::Show(const CRunStatistics& statistics, const std::string&
         const QStringList cells = CellsOf(lines[row + 1]);
         for (size_t column = 0; column < kShownColumns.size(); ++column) {
             const int source = kShownColumns[column];
-            const QString text = source < cells.size() ? cells[source] : QString();
+            const QString text = ShownCell(column, source < cells.size() ? cells[source] : QString());
             QTableWidgetItem* cell = item(row, static_cast<int>(column));
             if (cell == nullptr) {
                 cell = new QTableWidgetItem;

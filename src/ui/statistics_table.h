@@ -8,8 +8,9 @@ class IDialogRunner;
 class IUserPrompt;
 
 // The run's statistics per channel beside the live view: readings, passed, failed, yield, min,
-// max, mean and sigma, the very figures the command line's capture summary writes (its CSV is
-// the source of every cell). Its context menu exports them as that CSV.
+// max, mean, sigma, Cp, Cpk, Pp, Ppk and the marginal readings, the very figures the command
+// line's capture summary writes (its CSV is the source of every cell). Its context menu exports
+// them as that CSV.
 class CStatisticsTable final : public QTableWidget {
     Q_OBJECT
 

@@ -110,6 +110,7 @@ void CVxSampleDlg::Open(const MainWindowOptions& options, IPortSource& ports)
     m_request.IntervalSec = m_config.LogInterval / 10.0;
     ShowModel(m_config.ModelCode);
     m_liveView->SetExactPoints(static_cast<size_t>(m_config.TrendPoints));
+    m_liveView->SetMarginPercent(m_config.MarginPercent);
     m_liveViewAction->setChecked(m_config.LiveView != 0);
     ShowLiveView(m_config.LiveView != 0);
     ApplyStartupSettings(options);

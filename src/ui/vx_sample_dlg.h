@@ -94,6 +94,9 @@ public:
     // server; a run chosen there is shown as a result file's run is. ShowStoredRun shows one by its
     // id in the store or the source; false, told, when it cannot.
     QAction* HistoryAction() const { return m_historyAction; }
+    // File ▸ "Save Report...": the run shown (a file's, a stored one, else the last capture's file)
+    // as one HTML file.
+    QAction* SaveReportAction() const { return m_saveReportAction; }
     bool ShowStoredRun(CResultStore& store, int64_t runId);
     bool ShowStoredRun(IHistorySource& source, int64_t runId);
     // The station's results store as [STORE] names it.
@@ -194,6 +197,7 @@ private:
     void OnHistory();
     // The status bar's server field follows the configured server (vx_sample_dlg_server.cpp).
     void WatchServer();
+    void OnSaveReport();
     // The serial field's text captures the part (key mode): refused, asked about or captured.
     void CaptureWithSerial();
     // The serial field is there in key mode only, and takes the focus that Capture had.
@@ -285,6 +289,12 @@ private:
     std::function<ForwardStatus()> m_serverStatus; // empty: no server configured
     std::unique_ptr<CServerStatusReader> m_serverReader;
     QTimer* m_serverTick = nullptr;
+    QAction* m_saveReportAction = nullptr;
+    // The run shown from a file (its index) or from the store (its UUID), for its report.
+    std::string m_shownFile;
+    size_t m_shownFileRun = 0;
+    std::string m_shownStore;
+    std::string m_shownUuid;
     int m_progressDelayMs = kReadingProgressDelayMs;
 };
 

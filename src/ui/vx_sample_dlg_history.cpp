@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "host/report_sources.h"
 #include "recording/save_result.h"
 #include "store/result_store.h"
 #include "ui/history_dlg.h"
@@ -101,6 +102,10 @@ bool CVxSampleDlg::ShowStoredRun(IHistorySource& queries, int64_t runId)
         m_prompt.ShowMessage(queries.Problem());
         return false;
     }
+    m_shownFile.clear();
+    m_shownStore = store.Path();
+    if (!StoredRunUuid(store, runId, m_shownUuid))
+        m_shownUuid.clear(); // its report then says there is no run shown
     MeasSetData conditions;
     m_liveView->SetShownConditions(ConditionsFromText(setup, conditions) ? &conditions : nullptr);
     const ResultRun& run = shown.Runs[shown.Run];

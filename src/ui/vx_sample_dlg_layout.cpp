@@ -210,6 +210,7 @@ void CVxSampleDlg::BuildMenu()
     std::vector<std::string> captions;
     for (const char* caption : kMenuCaptions)
         captions.push_back(UiText(caption).toStdString());
+    captions.push_back(UiText("File").toStdString());
     captions.push_back(UiText("View").toStdString());
     captions.push_back(UiText("Exit").toStdString());
     const std::vector<int> letters = MnemonicPositions(captions);
@@ -228,7 +229,14 @@ void CVxSampleDlg::BuildMenu()
     connect(
         m_menu[kMenuMeasurementSet], &QAction::triggered, this, &CVxSampleDlg::OnMeasurementSet, Qt::DirectConnection);
     connect(m_menu[kMenuSelfCheck], &QAction::triggered, this, &CVxSampleDlg::OnSelfCheck, Qt::DirectConnection);
-    QMenu* view = m_menuBar->addMenu(marked(kMenuCommandCount));
+    QMenu* file = m_menuBar->addMenu(marked(kMenuCommandCount));
+    file->setObjectName(QStringLiteral("menuFile"));
+    const std::vector<std::string> fileItems = { UiText("Save Report...").toStdString() };
+    m_saveReportAction
+        = file->addAction(QString::fromStdString(WithMnemonic(fileItems[0], MnemonicPositions(fileItems)[0])));
+    m_saveReportAction->setObjectName(QStringLiteral("menuSaveReport"));
+    connect(m_saveReportAction, &QAction::triggered, this, &CVxSampleDlg::OnSaveReport, Qt::DirectConnection);
+    QMenu* view = m_menuBar->addMenu(marked(kMenuCommandCount + 1));
     view->setObjectName(QStringLiteral("menuView"));
     // The menu's items have letters of their own, as the menu bar's have.
     const std::vector<std::string> items = { UiText("Live View").toStdString(), UiText("Open Results...").toStdString(),
@@ -246,7 +254,7 @@ void CVxSampleDlg::BuildMenu()
     m_historyAction = view->addAction(item(2));
     m_historyAction->setObjectName(QStringLiteral("menuHistory"));
     connect(m_historyAction, &QAction::triggered, this, &CVxSampleDlg::OnHistory, Qt::DirectConnection);
-    QAction* exitAction = m_menuBar->addAction(marked(kMenuCommandCount + 1));
+    QAction* exitAction = m_menuBar->addAction(marked(kMenuCommandCount + 2));
     exitAction->setObjectName(QStringLiteral("menuExit"));
     connect(exitAction, &QAction::triggered, this, &QWidget::close, Qt::DirectConnection);
     m_menuKeys = new CMenuBarKeys(*m_menuBar, this);

@@ -98,6 +98,9 @@ bool CVxSampleDlg::OpenResults(const std::string& path, bool chooseRun)
         }
     }
     progress.close();
+    m_shownFile = path;
+    m_shownFileRun = shown.Run;
+    m_shownUuid.clear();
     const ResultRun& run = shown.Runs[shown.Run];
     ShowOpenedRun(QStringLiteral("%1 - %2 - ").arg(QString::fromUtf8(kAppTitle), file)
             + UiText("run %1 of %2").arg(shown.Run + 1).arg(shown.Runs.size())

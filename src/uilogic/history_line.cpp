@@ -155,6 +155,7 @@ bool CLineHistory::ReadRun(
     head.StartMs = run.StartMs;
     head.UtcOffsetMin = run.UtcOffsetMin;
     setup = run.SetupText;
+    head.SetupText = setup;
     ServerResult measured;
     if (!m_queries.Connection().Exec(
             "SELECT DISTINCT channel FROM reading WHERE run_uuid = $1::uuid ORDER BY channel", { uuid }, &measured))

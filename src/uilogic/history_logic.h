@@ -82,6 +82,7 @@ struct StoredRunHead {
     std::string Channel; // "FRONT", "SCAN" or the MUX channel
     int64_t StartMs = 0;
     int32_t UtcOffsetMin = 0;
+    std::string SetupText; // the conditions it was taken under, as the store keeps them
     // The channels its readings hold, by number, with the run's name of each (empty: none).
     std::vector<std::pair<int32_t, std::string>> Measured;
 };

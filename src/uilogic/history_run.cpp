@@ -67,6 +67,9 @@ bool ReadStoredRun(const StoredRunHead& head, const StoredRowReader& forEachRow,
     run.Layout.MuxScan = head.Channel == "SCAN";
     run.Started = StationTime(head.StartMs, head.UtcOffsetMin);
     run.StartStamp = static_cast<double>(head.StartMs + head.UtcOffsetMin * kMsPerMinute) / 1000.0;
+    // The limits the run kept judge its capability and marginal readings from its first row on.
+    MeasSetData conditions;
+    model.SetConditions(LoadSetupText(head.SetupText, conditions) ? &conditions : nullptr);
     StoredLayout layout;
     MakeLayout(head, run, layout);
     if (observer.Begin)
@@ -116,6 +119,7 @@ bool CHistoryQueries::ReadRun(
     StoredRunHead stored;
     stored.Channel = head.Text(0);
     setup = head.Text(1);
+    stored.SetupText = setup;
     stored.StartMs = head.Int(2);
     stored.UtcOffsetMin = static_cast<int32_t>(head.Int(3));
     CQueryStatement channels(db,

@@ -182,7 +182,8 @@ def case_capture_summary():
                          "-o", path, "--summary", summary)
         expect(rc == 0, f"summary capture: {rc} {err}")
         header, *table = lines(summary)
-        expect(header == "Channel,Readings,Passed,Failed,Other,OverRange,NotMeasured,Yield%,Min,Max,Mean,StdDev",
+        expect(header == "Channel,Readings,Passed,Failed,Other,OverRange,NotMeasured,Yield%,Min,Max,Mean,StdDev,"
+               "LowerLimit,UpperLimit,StdDevWithin,Cp,Cpk,Pp,Ppk,Marginal",
                f"summary header {header}")
         rows = {cells[0]: cells for cells in (row.split(",") for row in table)}
         expect(sorted(rows) == [f"CH{n}" for n in range(1, 7)], f"summary channels {table}")

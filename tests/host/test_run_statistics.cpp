@@ -121,12 +121,13 @@ TEST(RunStatistics, RowsGoToTheirChannelsWithTheRightJudgement)
     EXPECT_EQ(scan.Channels()[1].Mean, 2.0);
 
     EXPECT_EQ(scan.FormatCsv(),
-        "Channel,Readings,Passed,Failed,Other,OverRange,NotMeasured,Yield%,Min,Max,Mean,StdDev\r\n"
-        "CH1,2,2,0,0,0,0,100.00,1,1,1,0\r\n"
-        "CH2,2,0,2,0,0,0,0.00,2,2,2,0\r\n");
+        "Channel,Readings,Passed,Failed,Other,OverRange,NotMeasured,Yield%,Min,Max,Mean,StdDev,"
+        "LowerLimit,UpperLimit,StdDevWithin,Cp,Cpk,Pp,Ppk,Marginal\r\n"
+        "CH1,2,2,0,0,0,0,100.00,1,1,1,0,,,0,,,,,\r\n"
+        "CH2,2,0,2,0,0,0,0.00,2,2,2,0,,,0,,,,,\r\n");
     CRunStatistics empty;
     empty.AddReading("CH3", "OverRange", "FAIL", true);
-    EXPECT_EQ(empty.FormatCsv().substr(empty.FormatCsv().find("\r\n") + 2), "CH3,1,0,1,0,1,0,0.00,,,,\r\n");
+    EXPECT_EQ(empty.FormatCsv().substr(empty.FormatCsv().find("\r\n") + 2), "CH3,1,0,1,0,1,0,0.00,,,,,,,,,,,,\r\n");
 }
 
 TEST(RunStatistics, AMuxRowWithoutItsChannelJudgementIsJudgedByTheComparator)

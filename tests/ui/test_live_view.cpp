@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <qcustomplot.h>
+#include <utility>
 
 #include "ui/channel_map.h"
 #include "ui/live_view.h"
@@ -113,6 +114,7 @@ void TestLiveView::aFrontTrendShowsItsLimitsAndTheViewCanBeHidden()
     options.Configure = [](CSettingData& config) {
         config.LogInterval = 0;
         config.LogLimit = 40;
+        config.MarginPercent = 10.0;
     };
     CWindowRig rig(options);
     SetLimits(rig.Data.Front.Cond, 0.95, 1.05);
@@ -157,6 +159,19 @@ void TestLiveView::aFrontTrendShowsItsLimitsAndTheViewCanBeHidden()
     QCOMPARE(statistics.horizontalHeaderItem(5)->text(), QStringLiteral("Min [Ω]"));
     QCOMPARE(statistics.horizontalHeaderItem(8)->text(), QStringLiteral("Sigma [Ω]"));
     QCOMPARE(statistics.horizontalHeaderItem(1)->text(), QStringLiteral("Readings"));
+    // Capability against the window's limits, and the readings that came within 10 % of one.
+    QCOMPARE(statistics.horizontalHeaderItem(9)->text(), QStringLiteral("Cp"));
+    QCOMPARE(statistics.horizontalHeaderItem(12)->text(), QStringLiteral("Ppk"));
+    QCOMPARE(statistics.horizontalHeaderItem(13)->text(), QStringLiteral("Marginal"));
+    const CapabilityFigures figures = front.Capability();
+    QVERIFY(figures.Limits.Lower && std::abs(*figures.Limits.Lower - 0.95) < 1e-12);
+    QVERIFY(figures.Limits.Upper && std::abs(*figures.Limits.Upper - 1.05) < 1e-12);
+    QVERIFY(figures.Cp && figures.Ppk);
+    for (const auto& [column, figure] : { std::pair { 9, figures.Cp }, std::pair { 10, figures.Cpk },
+             std::pair { 11, figures.Pp }, std::pair { 12, figures.Ppk } })
+        QCOMPARE(statistics.item(0, column)->text().toStdString(), CapabilityText(figure));
+    QVERIFY(front.Marginal > 0 && front.Marginal < front.Readings);
+    QCOMPARE(statistics.item(0, 13)->text().toLongLong(), front.Marginal);
     statistics.setFocus();
     statistics.setCurrentCell(0, 0);
     QTest::keyClick(&statistics, Qt::Key_Tab);

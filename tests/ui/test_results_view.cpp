@@ -2,6 +2,7 @@
 // map, yields and statistics the live run showed; a file of three runs offers them newest first;
 // a foreign file leaves the view as it was; Start returns to the live run.
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
@@ -27,6 +28,7 @@ private slots:
     void aPastRunShowsItsOwnLastScanInTheBoxesAndTheList();
     void aLongFileShowsItsProgressWithCancel();
     void aGapRowIsNoRowAndOpenResultsIsRefusedFirstDuringARun();
+    void saveReportWritesTheRunShownAndIsRefusedDuringARun();
 };
 
 void TestResultsView::aPastMuxRunFromItsWorkbookShowsAsTheLiveRunDid()
@@ -296,6 +298,58 @@ void TestResultsView::aGapRowIsNoRowAndOpenResultsIsRefusedFirstDuringARun()
     rig.Prompt.Texts.clear();
     rig.Window->OpenResultsAction()->trigger();
     QCOMPARE(rig.Prompt.Texts, std::vector<std::string> { kNotDuringMeasurement });
+    rig.Click(1007);
+    QVERIFY(rig.WaitIdle());
+}
+
+void TestResultsView::saveReportWritesTheRunShownAndIsRefusedDuringARun()
+{
+    RigOptions options;
+    options.Sim.Model = "VX6207-02";
+    options.Method = 0; // by key: the run lasts until Stop
+    CWindowRig rig(options);
+    const std::string path = (rig.Folder() + "/shown.csv").toStdString();
+    {
+        CSettingData config(rig.Folder().toStdString());
+        config.SaveDate = config.SaveTime = config.SaveJudge = 1;
+        CRecordingPrompt prompt;
+        CSaveFileNorm recorder(config, 1, prompt);
+        QVERIFY(recorder.Open(path));
+        StepArrays steps;
+        for (int row = 0; row < 4; ++row) {
+            steps.Values[0] = row == 2 ? "1.20000E+00" : "1.00000E+00";
+            steps.Comps[0] = row == 2 ? "HI" : "IN";
+            QVERIFY(recorder.Record(row, steps.Values, steps.Comps, steps.Judges, steps.Names, "", ""));
+        }
+        QVERIFY(recorder.Finish());
+    }
+    QVERIFY(rig.Window->OpenResults(path, false));
+    const QString report = rig.Folder() + "/report.html";
+    rig.Runner.Chosen = report;
+    rig.Prompt.Texts.clear();
+    rig.Window->SaveReportAction()->trigger();
+    QVERIFY(rig.Prompt.Texts.empty());
+    QFile written(report);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray html = written.readAll();
+    for (const char* text :
+        { "<h1>Run report</h1>", "shown.csv", "<td>FRONT</td><td class=\"fail\">FAIL</td>", "VX6207App" })
+        QVERIFY2(html.contains(text), text);
+
+    // A folder that is not there: the operator is told, with the file and the reason.
+    rig.Runner.Chosen = rig.Folder() + "/no-such-folder/report.html";
+    rig.Window->SaveReportAction()->trigger();
+    QCOMPARE(rig.Prompt.Texts.size(), size_t { 1 });
+    QVERIFY(QString::fromStdString(rig.Prompt.Texts[0]).startsWith(QStringLiteral("Failed to save data.\n")));
+
+    // During a run the command says so before any file is chosen.
+    rig.Click(1006);
+    QVERIFY(rig.Window->Controller().WorkerExists());
+    const qsizetype asked = rig.Runner.Starts.size();
+    rig.Prompt.Texts.clear();
+    rig.Window->SaveReportAction()->trigger();
+    QCOMPARE(rig.Prompt.Texts, std::vector<std::string> { kNotDuringMeasurement });
+    QCOMPARE(rig.Runner.Starts.size(), asked);
     rig.Click(1007);
     QVERIFY(rig.WaitIdle());
 }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sqlite3.h>
 
+#include "base/user_prompt.h"
+#include "settings/file_manager.h"
 #include "temp_folder.h"
 #include "ui/stored_runs.h"
 #include "uilogic/history_logic.h"
@@ -170,4 +173,55 @@ TEST_F(HistoryStore, AStoredRunReadsAsItsFileWould)
     // A run the store does not hold is told, not shown.
     EXPECT_FALSE(queries.ReadRun(runs[0].Id + 100, model, shown, {}, setup));
     EXPECT_NE(queries.Problem().find("holds no run"), std::string::npos);
+}
+
+TEST_F(HistoryStore, AStoredRunIsJudgedByTheConditionsItKept)
+{
+    // CH2 (1.0, 2.0, 1.1) kept a window of 0.95 to 2.05 ohm: with a band of 10 % of its span, 1.0
+    // and 2.0 lie within 0.11 of a limit.
+    MeasSetData kept;
+    InitMeasSetData(kept, 10);
+    kept.ModelCode = 10;
+    kept.MuxOn = 1;
+    MeasCondition& second = kept.Channels(0)[1];
+    second.CompOn = 1;
+    second.CompMode = CompareMode::Abs;
+    second.CompUpper = 2050000000;
+    second.CompLower = 950000000;
+    CRecordingPrompt prompt;
+    CFileManager file(prompt);
+    file.Data = kept;
+    const std::string text = file.Text();
+    ASSERT_FALSE(text.empty());
+
+    CHistoryQueries queries(m_store);
+    std::vector<HistoryRun> runs;
+    ASSERT_TRUE(queries.ListRuns({}, runs));
+    ASSERT_EQ(runs.size(), 2u);
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(m_store.Handle(), "UPDATE run SET setup_text = ?1 WHERE id = ?2", -1, &update, nullptr),
+        SQLITE_OK);
+    sqlite3_bind_text(update, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(update, 2, runs[1].Id);
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+    sqlite3_finalize(update);
+
+    for (const double percent : { 10.0, 0.0 }) {
+        CLiveViewModel model;
+        model.SetMarginPercent(percent);
+        ResultShown shown;
+        std::string setup;
+        ASSERT_TRUE(queries.ReadRun(runs[1].Id, model, shown, {}, setup)) << queries.Problem();
+        EXPECT_EQ(setup, text);
+        const std::vector<ChannelStatistics>& channels = model.Statistics().Channels();
+        ASSERT_EQ(channels.size(), 3u);
+        const CapabilityFigures figures = channels[1].Capability();
+        ASSERT_TRUE(figures.Limits.Lower && figures.Limits.Upper);
+        EXPECT_NEAR(*figures.Limits.Lower, 0.95, 1e-12);
+        EXPECT_NEAR(*figures.Limits.Upper, 2.05, 1e-12);
+        EXPECT_TRUE(figures.Cp && figures.Cpk && figures.Pp && figures.Ppk);
+        EXPECT_EQ(channels[1].Marginal, percent > 0 ? 2 : 0);
+        EXPECT_FALSE(channels[0].Capability().Limits.Any()); // CH1 kept no comparator
+    }
 }

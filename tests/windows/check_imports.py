@@ -2,7 +2,7 @@
 """What is shipped for Windows runs on a stock Windows: every DLL that an .exe or .dll of the
 package imports is either in the package or one of Windows' own. Wine brings DLLs of its own
 (zlib1.dll among them), so a run under Wine cannot show a missing one; the import tables can.
-The libraries that are linked in (SQLite, libxlsxwriter, libzip, expat, zlib) are neither
+The libraries that are linked in (SQLite, libxlsxwriter, libzip, expat, zlib, libpq) are neither
 imported nor shipped as DLLs: one would mean a build found a DLL's import library instead of
 the static archive.
 
@@ -18,26 +18,29 @@ import sys
 # Windows' own DLLs, present on every supported Windows. Beyond the everyday ones: the DirectWrite
 # and Direct2D font rendering of Qt's windows plugin (d2d1, d3d11, dxgi, dwrite), Direct3D 9, by
 # which that plugin tells the graphics card when it chooses its renderer (d3d9), the printer
-# spooler of Qt PrintSupport (winspool.drv), and what Qt Core uses for file ownership, network
-# drives and the shell's folders (authz, mpr, shcore).
+# spooler of Qt PrintSupport (winspool.drv), what Qt Core uses for file ownership, network
+# drives and the shell's folders (authz, mpr, shcore), and the SSPI logon of PostgreSQL's client
+# library (secur32).
 SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",
     "oleaut32.dll", "comdlg32.dll", "comctl32.dll", "ws2_32.dll", "setupapi.dll", "winmm.dll",
     "imm32.dll", "version.dll", "uxtheme.dll", "dwmapi.dll", "shlwapi.dll", "userenv.dll",
     "netapi32.dll", "wtsapi32.dll", "msvcrt.dll", "ucrtbase.dll",
     "d2d1.dll", "d3d9.dll", "d3d11.dll", "dxgi.dll", "dwrite.dll", "winspool.drv", "authz.dll", "mpr.dll",
-    "shcore.dll",
+    "shcore.dll", "secur32.dll",
 }
 
 
 # The libraries linked into the programs, by the names their DLL builds have (MinGW's
-# libsqlite3-0.dll, the upstream sqlite3.dll, zlib1.dll, libexpat-1.dll...).
+# libsqlite3-0.dll, the upstream sqlite3.dll, zlib1.dll, libexpat-1.dll, PostgreSQL's libpq.dll,
+# libpq-5.dll...).
 LINKED_IN = [
     ("SQLite", re.compile(r"^(lib)?sqlite3?([-_.]?\d+)*\.dll$")),
     ("libxlsxwriter", re.compile(r"^(lib)?xlsxwriter([-_.]?\d+)*\.dll$")),
     ("libzip", re.compile(r"^libzip([-_.]?\d+)*\.dll$")),
     ("expat", re.compile(r"^(lib)?expatw?([-_.]?\d+)*\.dll$")),
     ("zlib", re.compile(r"^(zlib|libz)([-_.]?\d+)*\.dll$")),
+    ("libpq", re.compile(r"^(lib)?pq([-_.]?\d+)*\.dll$")),
 ]
 
 
