@@ -12,7 +12,7 @@ namespace {
 constexpr int kRowsPerPage = 4096;
 
 // The filter's conditions on the run table (alias r), bound from $1 on in BindFilter's order.
-const char* const kRunFilterSql
+const char* const kServerRunFilterSql
     = " ($1::bigint = 0 OR r.start_ms >= $1::bigint)"
       " AND ($2::bigint = 0 OR r.start_ms < $2::bigint)"
       " AND ($3::text = '' OR r.lot = $3::text) AND ($4::text = '' OR r.operator = $4::text)"
@@ -130,7 +130,7 @@ bool CServerQueries::Runs(const StoreFilter& filter, std::vector<StoredRunLine>&
     if (!Query((std::string("SELECT r.uuid, r.start_ms, r.utc_offset_min, r.station, r.instrument_serial, r.operator, "
                             "r.lot, r.part_no, (SELECT count(*) FROM run_row w WHERE w.run_uuid = r.uuid) "
                             "FROM run r WHERE")
-                   + kRunFilterSql + " ORDER BY r.start_ms, r.uuid")
+                   + kServerRunFilterSql + " ORDER BY r.start_ms, r.uuid")
                    .c_str(),
             FilterParams(filter), result))
         return false;
@@ -151,7 +151,7 @@ bool CServerQueries::Runs(const StoreFilter& filter, std::vector<StoredRunLine>&
     }
     if (!Query((std::string("SELECT r.uuid, (g.channel > 0)::int, g.judge, g.comparator, count(*) FROM run r "
                             "JOIN reading g ON g.run_uuid = r.uuid WHERE")
-                   + kRunFilterSql + " GROUP BY 1, 2, 3, 4")
+                   + kServerRunFilterSql + " GROUP BY 1, 2, 3, 4")
                    .c_str(),
             FilterParams(filter), result))
         return false;
@@ -284,7 +284,7 @@ bool CServerQueries::Yield(YieldGroup by, const StoreFilter& filter, std::vector
                 + ", (g.channel > 0)::int, g.judge, g.comparator, count(*) FROM run r JOIN reading g ON g.run_uuid = "
                   "r.uuid"
                 + (byDay ? " JOIN run_row w ON w.run_uuid = g.run_uuid AND w.seq = g.seq" : "") + " WHERE"
-                + kRunFilterSql + " GROUP BY 1, 2, 3, 4")
+                + kServerRunFilterSql + " GROUP BY 1, 2, 3, 4")
                 .c_str(),
             FilterParams(filter), result))
         return false;

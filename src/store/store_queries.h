@@ -55,10 +55,11 @@ struct StoreFilter {
 };
 
 // The filter's conditions on the run table (alias r), bound by BindRunFilter from parameter ?1 on.
-inline constexpr const char* kRunFilterSql = " (?1 = 0 OR r.start_ms >= ?1) AND (?2 = 0 OR r.start_ms < ?2)"
-                                             " AND (?3 = '' OR r.lot = ?3) AND (?4 = '' OR r.operator = ?4)"
-                                             " AND (?5 = '' OR r.part_no = ?5)"
-                                             " AND (?6 = '' OR r.station_id = (SELECT id FROM station WHERE name = ?6))";
+inline constexpr const char* kRunFilterSql
+    = " (?1 = 0 OR r.start_ms >= ?1) AND (?2 = 0 OR r.start_ms < ?2)"
+      " AND (?3 = '' OR r.lot = ?3) AND (?4 = '' OR r.operator = ?4)"
+      " AND (?5 = '' OR r.part_no = ?5)"
+      " AND (?6 = '' OR r.station_id = (SELECT id FROM station WHERE name = ?6))";
 void BindRunFilter(CQueryStatement& statement, const StoreFilter& filter);
 
 // A run as the listing shows it. Passed and failed count judged readings, as the summary does.

@@ -23,8 +23,8 @@ TEST(ForwardState, AVersion3StoreIsBackedUpThenGainsTheForwardersTablesWithItsRo
     {
         // The version-1 fixture taken to version 3 by the migrations that version's program had.
         CStoreReader v1(path);
-        const std::string script = std::string("BEGIN;") + StoreMigrationFrom(1) + StoreMigrationFrom(2)
-            + "PRAGMA user_version=3; COMMIT;";
+        const std::string script
+            = std::string("BEGIN;") + StoreMigrationFrom(1) + StoreMigrationFrom(2) + "PRAGMA user_version=3; COMMIT;";
         ASSERT_EQ(sqlite3_exec(v1.Db(), script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
             << sqlite3_errmsg(v1.Db());
     }
