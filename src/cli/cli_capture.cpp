@@ -314,7 +314,6 @@ void ServeUntilEnded(CHeadlessHost& host, CCaptureSession& session)
     });
 }
 
-// The end of a capture on stderr: the rows kept and where, the summary; the exit status.
 // The rows the capture stored go to the line server before the program ends, for as long as the
 // server answers; what it has not got waits in the store for the next capture or "db sync".
 void DrainServer(CMeasController& controller)
@@ -326,6 +325,7 @@ void DrainServer(CMeasController& controller)
         std::cerr << ForwardStatusText(controller.ServerStatus()) << '\n';
 }
 
+// The end of a capture on stderr: the rows kept and where, the summary; the exit status.
 int ReportEnd(const CMeasController& controller, const CPrintingSink& sink, const CaptureOptions& options,
     bool streaming, bool readerClosed)
 {

@@ -138,14 +138,17 @@ bool LayoutFromHeader(const StoreRun& run, int64_t firstRowMs, CSettingData& con
 
 // Gives `config` the run's layout, telling on stderr where it came from when not from the record.
 // False when the store cannot be read.
-bool TakeRunLayout(CStoreQueries& queries, int64_t runId, const StoreRun& run, CSettingData& config)
+bool TakeRunLayout(IRunQueries& queries, int64_t runId, const StoreRun& run, CSettingData& config)
 {
     if (LayoutFromRecord(run, config))
         return true;
-    int64_t rows = 0;
+    // The station's store and the line's server alike give the rows in the order recorded: the
+    // first one read is the first the file holds.
     int64_t firstMs = 0;
-    int64_t lastMs = 0;
-    if (!queries.RowSpan(runId, rows, firstMs, lastMs))
+    if (!queries.ForEachRow(runId, [&firstMs](const StoreRow& row) {
+            firstMs = row.TimeMs;
+            return false;
+        }))
         return false;
     if (LayoutFromHeader(run, firstMs, config))
         std::cerr << FormatC(kLayoutFromHeader, run.ResultPath.c_str()) << '\n';
