@@ -6,7 +6,7 @@ class QLabel;
 class CElidedLabel;
 
 // The main window's status line: the connection, the state, rows recorded and asked for, the time
-// since Start, readings per second and the result file (a click opens its folder).
+// since Start, readings per second, the result file (a click opens its folder) and the line server.
 class CMainStatusBar final : public QStatusBar {
     Q_OBJECT
 

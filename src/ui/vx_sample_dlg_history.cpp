@@ -69,13 +69,24 @@ void CVxSampleDlg::OnHistory()
     CHistoryDlg dialog(std::move(sources), m_prompt, this);
     if (m_dialogs.Run(dialog) != QDialog::Accepted)
         return;
-    (void)ShowStoredRun(dialog.ChosenSource(), dialog.ChosenRun()); // a failure tells its reason
+    // A failure tells its reason. A run of the station's own store is shown through the store, so
+    // that its report can be read from it.
+    IHistorySource& chosen = dialog.ChosenSource();
+    if (&chosen == &station)
+        (void)ShowStoredRun(store, dialog.ChosenRun());
+    else
+        (void)ShowStoredRun(chosen, dialog.ChosenRun());
 }
 
 bool CVxSampleDlg::ShowStoredRun(CResultStore& store, int64_t runId)
 {
     CHistoryQueries queries(store);
-    return ShowStoredRun(queries, runId);
+    if (!ShowStoredRun(queries, runId))
+        return false;
+    m_shownStore = store.Path();
+    if (!StoredRunUuid(store, runId, m_shownUuid))
+        m_shownUuid.clear(); // its report then says there is no run shown
+    return true;
 }
 
 bool CVxSampleDlg::ShowStoredRun(IHistorySource& queries, int64_t runId)
@@ -102,10 +113,10 @@ bool CVxSampleDlg::ShowStoredRun(IHistorySource& queries, int64_t runId)
         m_prompt.ShowMessage(queries.Problem());
         return false;
     }
+    // The report reads a stored run from the station's store: the store overload names it.
     m_shownFile.clear();
-    m_shownStore = store.Path();
-    if (!StoredRunUuid(store, runId, m_shownUuid))
-        m_shownUuid.clear(); // its report then says there is no run shown
+    m_shownStore.clear();
+    m_shownUuid.clear();
     MeasSetData conditions;
     m_liveView->SetShownConditions(ConditionsFromText(setup, conditions) ? &conditions : nullptr);
     const ResultRun& run = shown.Runs[shown.Run];
