@@ -314,6 +314,17 @@ void ServeUntilEnded(CHeadlessHost& host, CCaptureSession& session)
     });
 }
 
+// The rows the capture stored go to the line server before the program ends, for as long as the
+// server answers; what it has not got waits in the store for the next capture or "db sync".
+void DrainServer(CMeasController& controller)
+{
+    constexpr int64_t kDrainMs = 10000;
+    if (controller.ServerStatus().State == ForwardState::Off)
+        return;
+    if (!controller.DrainServer(kDrainMs))
+        std::cerr << ForwardStatusText(controller.ServerStatus()) << '\n';
+}
+
 // The end of a capture on stderr: the rows kept and where, the summary; the exit status.
 int ReportEnd(const CMeasController& controller, const CPrintingSink& sink, const CaptureOptions& options,
     bool streaming, bool readerClosed)
@@ -450,6 +461,7 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
         keys.join();
     }
     removeIfLeftEmpty();
+    DrainServer(session.Controller());
     return ReportEnd(session.Controller(), sink, options, streaming, prompt.ReaderClosed);
 }
 

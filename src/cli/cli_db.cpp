@@ -35,6 +35,19 @@ void AddCsvOption(CLI::App& sub, DbOptions& options)
     sub.add_flag("--csv", options.Csv, "Print the listing as CSV");
 }
 
+void AddServerOption(CLI::App& sub, DbOptions& options)
+{
+    sub.add_option("--server", options.Server,
+           "Ask the line's PostgreSQL server (a libpq connection string, its password in the password file)")
+        ->excludes("--store")
+        ->check(CLI::Validator(
+            [](std::string& conninfo) {
+                std::string cause;
+                return CheckServerConninfo(conninfo, cause) ? std::string() : cause;
+            },
+            "CONNINFO", "connection string"));
+}
+
 std::string StoreFileOf(const DbOptions& options)
 {
     if (!options.Store.empty())
@@ -60,6 +73,23 @@ int OpenStore(const DbOptions& options, CResultStore& store, bool create)
         std::cerr << kFailedToOpenFile << '\n' << path << ": " << store.Problem() << '\n';
         return kExitFailure;
     }
+    return kExitOk;
+}
+
+int OpenBackend(const DbOptions& options, DbBackend& backend)
+{
+    if (options.Server.empty()) {
+        if (const int status = OpenStore(options, backend.Store); status != kExitOk)
+            return status;
+        backend.Queries = std::make_unique<CStationQueries>(backend.Store.Handle());
+        return kExitOk;
+    }
+    auto server = std::make_unique<CServerQueries>();
+    if (!server->Open(options.Server)) {
+        std::cerr << "The server cannot be reached: " << server->Problem() << '\n';
+        return kExitFailure;
+    }
+    backend.Queries = std::move(server);
     return kExitOk;
 }
 
@@ -193,6 +223,7 @@ void AddFilterOptions(CLI::App& sub, FilterOptions& options)
     sub.add_option("--lot", options.Filter.Lot, "Runs of this lot");
     sub.add_option("--operator", options.Filter.Operator, "Runs of this operator");
     sub.add_option("--part", options.Filter.PartNo, "Runs of this part number");
+    sub.add_option("--station", options.Filter.Station, "Runs of this station");
 }
 
 StoreFilter FilterOf(const FilterOptions& options)
@@ -205,7 +236,7 @@ StoreFilter FilterOf(const FilterOptions& options)
     return filter;
 }
 
-int Failed(const CStoreQueries& queries)
+int Failed(const IRunQueries& queries)
 {
     std::cerr << "The store could not be read: " << queries.Problem() << '\n';
     return kExitFailure;
@@ -213,10 +244,10 @@ int Failed(const CStoreQueries& queries)
 
 int RunRuns(const DbOptions& options, const FilterOptions& filter)
 {
-    CResultStore store;
-    if (const int status = OpenStore(options, store); status != kExitOk)
+    DbBackend backend;
+    if (const int status = OpenBackend(options, backend); status != kExitOk)
         return status;
-    CStoreQueries queries(store.Handle());
+    IRunQueries& queries = *backend.Queries;
     std::vector<StoredRunLine> runs;
     if (!queries.Runs(FilterOf(filter), runs))
         return Failed(queries);
@@ -235,11 +266,11 @@ int RunYield(const DbOptions& options, const FilterOptions& filter, const std::s
 {
     static const std::map<std::string, YieldGroup> kGroups { { "channel", YieldGroup::Channel },
         { "day", YieldGroup::Day }, { "lot", YieldGroup::Lot }, { "operator", YieldGroup::Operator },
-        { "part", YieldGroup::Part } };
-    CResultStore store;
-    if (const int status = OpenStore(options, store); status != kExitOk)
+        { "part", YieldGroup::Part }, { "station", YieldGroup::Station } };
+    DbBackend backend;
+    if (const int status = OpenBackend(options, backend); status != kExitOk)
         return status;
-    CStoreQueries queries(store.Handle());
+    IRunQueries& queries = *backend.Queries;
     std::vector<YieldLine> lines;
     if (!queries.Yield(kGroups.at(by), FilterOf(filter), lines))
         return Failed(queries);
@@ -254,15 +285,16 @@ int RunYield(const DbOptions& options, const FilterOptions& filter, const std::s
     return kExitOk;
 }
 
-int RunFind(const DbOptions& options, const std::string& serial)
+int RunFind(const DbOptions& options, const std::string& serial, const std::string& station)
 {
-    CResultStore store;
-    if (const int status = OpenStore(options, store); status != kExitOk)
+    DbBackend backend;
+    if (const int status = OpenBackend(options, backend); status != kExitOk)
         return status;
-    CStoreQueries queries(store.Handle());
+    IRunQueries& queries = *backend.Queries;
     std::vector<SerialHit> hits;
     if (!queries.FindSerial(serial, hits))
         return Failed(queries);
+    KeepStation(station, hits);
     std::vector<std::vector<std::string>> rows;
     for (const SerialHit& hit : hits) {
         std::vector<std::string> row { StationTime(hit.Row.TimeMs, hit.UtcOffsetMin, true), hit.Uuid, hit.Station,
@@ -312,6 +344,7 @@ void AddListings(CLI::App& db, Runners& runners)
         auto options = std::make_shared<DbOptions>();
         auto filter = std::make_shared<FilterOptions>();
         AddStoreOptions(*sub, *options);
+        AddServerOption(*sub, *options);
         AddCsvOption(*sub, *options);
         AddFilterOptions(*sub, *filter);
         runners.emplace_back(sub, [options, filter] { return RunRuns(*options, *filter); });
@@ -322,18 +355,21 @@ void AddListings(CLI::App& db, Runners& runners)
         auto run = std::make_shared<std::string>();
         sub->add_option("run", *run, "The run's UUID or the start of it")->required();
         AddStoreOptions(*sub, *options);
+        AddServerOption(*sub, *options);
         AddCsvOption(*sub, *options);
         runners.emplace_back(sub, [options, run] { return RunShow(*options, *run); });
     }
     {
-        auto* sub = db.add_subcommand("yield", "Passed, failed and yield per channel, day, lot, operator or part");
+        auto* sub
+            = db.add_subcommand("yield", "Passed, failed and yield per channel, day, lot, operator, part or station");
         auto options = std::make_shared<DbOptions>();
         auto filter = std::make_shared<FilterOptions>();
         auto by = std::make_shared<std::string>();
-        sub->add_option("--by", *by, "channel, day, lot, operator or part")
+        sub->add_option("--by", *by, "channel, day, lot, operator, part or station")
             ->required()
-            ->check(CLI::IsMember({ "channel", "day", "lot", "operator", "part" }));
+            ->check(CLI::IsMember({ "channel", "day", "lot", "operator", "part", "station" }));
         AddStoreOptions(*sub, *options);
+        AddServerOption(*sub, *options);
         AddCsvOption(*sub, *options);
         AddFilterOptions(*sub, *filter);
         runners.emplace_back(sub, [options, filter, by] { return RunYield(*options, *filter, *by); });
@@ -342,10 +378,13 @@ void AddListings(CLI::App& db, Runners& runners)
         auto* sub = db.add_subcommand("find", "Every measurement of a part, newest first");
         auto options = std::make_shared<DbOptions>();
         auto serial = std::make_shared<std::string>();
+        auto station = std::make_shared<std::string>();
         sub->add_option("serial", *serial, "The part's serial number")->required();
+        sub->add_option("--station", *station, "Measurements on this station only");
         AddStoreOptions(*sub, *options);
+        AddServerOption(*sub, *options);
         AddCsvOption(*sub, *options);
-        runners.emplace_back(sub, [options, serial] { return RunFind(*options, *serial); });
+        runners.emplace_back(sub, [options, serial, station] { return RunFind(*options, *serial, *station); });
     }
 }
 
@@ -357,6 +396,7 @@ const CCliRegistration kDb(
         AddDbExport(db, *runners);
         AddDbImport(db, *runners);
         AddDbCheck(db, *runners);
+        AddDbServer(db, *runners);
         return [runners] {
             for (const auto& [sub, runner] : *runners) {
                 if (sub->parsed())

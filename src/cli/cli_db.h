@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "store/line_queries.h"
 #include "store/result_store.h"
 
 // What every "db" subcommand shares: the store it works on, and the output of its listings.
@@ -13,13 +15,22 @@
 struct DbOptions {
     std::string Store; // --store FILE; empty: the station's
     std::string Config; // --config FILE; empty: the application's
+    std::string Server; // --server CONNINFO: ask the line's server instead of the store
     bool Csv = false;
+};
+
+// Where a listing's answers come from: the station's store, or the line's server.
+struct DbBackend {
+    CResultStore Store;
+    std::unique_ptr<IRunQueries> Queries;
 };
 
 // Adds --store and --config to a db subcommand.
 void AddStoreOptions(CLI::App& sub, DbOptions& options);
 // Adds --csv to a db subcommand that lists.
 void AddCsvOption(CLI::App& sub, DbOptions& options);
+// Adds --server to a db subcommand that the line's server answers too.
+void AddServerOption(CLI::App& sub, DbOptions& options);
 
 // The store file the options name: --store, else the configuration's [STORE] Path=, else the
 // station's in the data folder.
@@ -28,6 +39,10 @@ void AddCsvOption(CLI::App& sub, DbOptions& options);
 // Opens the store to answer questions. A file that does not exist is not created; a damaged one is
 // named with its cause. kExitOk, or the exit status to return (the reason is on stderr).
 [[nodiscard]] int OpenStore(const DbOptions& options, CResultStore& store, bool create = false);
+
+// Opens what the options name, the server or the store, to answer questions. kExitOk, or the
+// exit status to return (the reason is on stderr; a server's connection string is never shown).
+[[nodiscard]] int OpenBackend(const DbOptions& options, DbBackend& backend);
 
 // A listing: a header and rows, printed as aligned columns or as CSV.
 void PrintListing(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows, bool csv);
@@ -46,6 +61,7 @@ void PrintListing(const std::vector<std::string>& header, const std::vector<std:
 void AddDbExport(CLI::App& db, std::vector<std::pair<CLI::App*, std::function<int()>>>& runners);
 void AddDbImport(CLI::App& db, std::vector<std::pair<CLI::App*, std::function<int()>>>& runners);
 void AddDbCheck(CLI::App& db, std::vector<std::pair<CLI::App*, std::function<int()>>>& runners);
+void AddDbServer(CLI::App& db, std::vector<std::pair<CLI::App*, std::function<int()>>>& runners);
 
 inline constexpr const char* kNoStore = "There is no results store at %s.";
 inline constexpr const char* kUnknownRun = "There is no run %s in the store.";

@@ -122,14 +122,17 @@ bool LayoutFromHeader(const StoreRun& run, int64_t firstRowMs, CSettingData& con
 
 // Gives `config` the run's layout, telling on stderr where it came from when not from the record.
 // False when the store cannot be read.
-bool TakeRunLayout(CStoreQueries& queries, int64_t runId, const StoreRun& run, CSettingData& config)
+bool TakeRunLayout(IRunQueries& queries, int64_t runId, const StoreRun& run, CSettingData& config)
 {
     if (LayoutFromRecord(run, config))
         return true;
-    int64_t rows = 0;
+    // The station's store and the line's server alike give the rows in the order recorded: the
+    // first one read is the first the file holds.
     int64_t firstMs = 0;
-    int64_t lastMs = 0;
-    if (!queries.RowSpan(runId, rows, firstMs, lastMs))
+    if (!queries.ForEachRow(runId, [&firstMs](const StoreRow& row) {
+            firstMs = row.TimeMs;
+            return false;
+        }))
         return false;
     if (LayoutFromHeader(run, firstMs, config))
         std::cerr << FormatC(kLayoutFromHeader, run.ResultPath.c_str()) << '\n';
@@ -168,7 +171,7 @@ void UseStationZone(int32_t utcOffsetMin)
 }
 
 // The positions of the run's rows: the first row that holds readings tells.
-int StepsOf(CStoreQueries& queries, int64_t runId)
+int StepsOf(IRunQueries& queries, int64_t runId)
 {
     int steps = 1;
     (void)queries.ForEachRow(runId, [&steps](const StoreRow& row) {
@@ -187,10 +190,10 @@ int RunExport(const ExportOptions& options)
         std::cerr << options.Output << " already exists; export writes a new file.\n";
         return kExitFailure;
     }
-    CResultStore store;
-    if (const int status = OpenStore(options.Db, store); status != kExitOk)
+    DbBackend backend;
+    if (const int status = OpenBackend(options.Db, backend); status != kExitOk)
         return status;
-    CStoreQueries queries(store.Handle());
+    IRunQueries& queries = *backend.Queries;
     int64_t id = 0;
     StoreRun run;
     StoredEnd end;
@@ -254,5 +257,6 @@ void AddDbExport(CLI::App& db, std::vector<std::pair<CLI::App*, std::function<in
     sub->add_option("run", options->Run, "The run's UUID or the start of it")->required();
     sub->add_option("-o,--output", options->Output, "The file to write: .xlsx for a workbook, else text")->required();
     AddStoreOptions(*sub, options->Db);
+    AddServerOption(*sub, options->Db);
     runners.emplace_back(sub, [options] { return RunExport(*options); });
 }

@@ -68,10 +68,10 @@ void Describe(const StoreRun& run, const StoredEnd& end, int64_t rows, std::ostr
 
 int RunShow(const DbOptions& options, const std::string& uuid)
 {
-    CResultStore store;
-    if (const int status = OpenStore(options, store); status != kExitOk)
+    DbBackend backend;
+    if (const int status = OpenBackend(options, backend); status != kExitOk)
         return status;
-    CStoreQueries queries(store.Handle());
+    IRunQueries& queries = *backend.Queries;
     int64_t id = 0;
     StoreRun run;
     StoredEnd end;

@@ -15,6 +15,7 @@
 #include "recording/save_result.h"
 #include "settings/meas_set_data.h"
 #include "settings/setting_data.h"
+#include "store/forward_thread.h"
 #include "store/result_store.h"
 
 class CInstrumentLink;
@@ -95,6 +96,13 @@ public:
 
     // Where the rows of the last run are, once it has stopped: the file, or a workbook's journal.
     std::string KeptIn;
+
+    // The line server ([STORE] Server=): the forwarder started with the first store it is given
+    // runs beside the captures until the controller goes. Its status for the status bar (Off
+    // without a server); sending what waits for at most `ms` before the program ends (true when
+    // in sync), which stops it.
+    [[nodiscard]] ForwardStatus ServerStatus() const;
+    bool DrainServer(int64_t ms);
 
 private:
     [[nodiscard]] StartResult StartWorker();
@@ -197,6 +205,9 @@ private:
     // conditions read at Start for it, and how the run is to end there.
     std::unique_ptr<CResultStore> m_store;
     bool m_storeRunOpen = false;
+    std::unique_ptr<CForwardThread> m_forwarder;
+    std::string m_forwarderRefused; // the connection string last refused (told once)
+    void StartForwarder();
     SnapshotTaken m_snapshot;
     bool m_snapshotTaken = false;
     std::string m_partSerial; // the serial of the capture press being recorded

@@ -64,7 +64,36 @@ bool CMeasController::OpenStore()
     // A capture killed before it could end its run left rows that may differ from its file.
     if (const std::string warning = UnendedRunWarning(*m_store, StationNameOf(m_config)); !warning.empty())
         m_prompt.ShowMessage(warning);
+    StartForwarder();
     return true;
+}
+
+void CMeasController::StartForwarder()
+{
+    const std::string& conninfo = m_config.StoreServer;
+    if (conninfo.empty() || conninfo == m_forwarderRefused)
+        return;
+    if (m_forwarder != nullptr && m_forwarder->Running() && m_forwarder->Conninfo() == conninfo
+        && m_forwarder->StorePath() == m_request.StorePath)
+        return;
+    // The capture goes on without the server whatever happens here: the store keeps every row.
+    if (m_forwarder == nullptr)
+        m_forwarder = std::make_unique<CForwardThread>();
+    std::string cause;
+    if (!m_forwarder->Start(m_request.StorePath, conninfo, ForwardOptions {}, cause)) {
+        m_forwarderRefused = conninfo;
+        m_prompt.ShowMessage(FormatServerNotUsed(cause));
+    }
+}
+
+ForwardStatus CMeasController::ServerStatus() const
+{
+    return m_forwarder == nullptr ? ForwardStatus {} : m_forwarder->Status();
+}
+
+bool CMeasController::DrainServer(int64_t ms)
+{
+    return m_forwarder != nullptr && m_forwarder->Stop(ms);
 }
 
 std::vector<int32_t> CMeasController::RecordedChannels() const
@@ -177,6 +206,8 @@ void CMeasController::EndStoreRun(bool finished)
     // next Start names it.
     (void)m_store->EndRun(how, how == RunEnd::Failed ? m_failCause : std::string());
     m_store.reset();
+    if (m_forwarder != nullptr)
+        m_forwarder->Notify(); // the run's end goes to the server now
 }
 
 void CMeasController::TellFailure(const std::string& text)

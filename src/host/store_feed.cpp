@@ -180,3 +180,8 @@ std::string UnendedRunWarning(CResultStore& store, const std::string& station)
     sqlite3_finalize(statement);
     return warning;
 }
+
+std::string FormatServerNotUsed(const std::string& cause)
+{
+    return kServerNotUsed + cause + ".";
+}

@@ -56,3 +56,8 @@ struct RecordedRow {
 inline constexpr const char* kUnendedRun
     = "The run %s (started %s, into %s) never ended: the store holds %d row(s) of it. \"vx6207-cli db check\" "
       "compares them with the file.";
+
+// What the operator is told when [STORE] Server= cannot be used (a password in it): the capture
+// goes on, its rows stay in the store.
+inline constexpr const char* kServerNotUsed = "Rows are not sent to the line server: ";
+[[nodiscard]] std::string FormatServerNotUsed(const std::string& cause);

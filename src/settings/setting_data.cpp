@@ -1,6 +1,7 @@
 #include "settings/setting_data.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -218,6 +219,11 @@ void CSettingData::Load()
     StorePath = ReadText(ini, "STORE", "Path", "");
     StoreEnabled = Flag(ReadInt(ini, "STORE", "Enabled", 1, LoadWarnings));
     Station = ReadText(ini, "STORE", "Station", "");
+    StoreServer = ReadText(ini, "STORE", "Server", "");
+    if (ConninfoMayHoldPassword(StoreServer)) {
+        LoadWarnings["Server"] = kConfigServerPassword;
+        StoreServer.clear();
+    }
     Operator = ReadText(ini, "TRACE", "Operator", "");
     Lot = ReadText(ini, "TRACE", "Lot", "");
     PartNo = ReadText(ini, "TRACE", "PartNo", "");
@@ -268,6 +274,7 @@ bool CSettingData::Save(IUserPrompt& prompt)
         ini.SetValue("STORE", "Path", StorePath.c_str());
         SetInt(ini, "STORE", "Enabled", StoreEnabled);
         ini.SetValue("STORE", "Station", Station.c_str());
+        ini.SetValue("STORE", "Server", ConninfoMayHoldPassword(StoreServer) ? "" : StoreServer.c_str());
         ini.SetValue("ALARM", "MarginPercent", FormatC("%g", MarginPercent).c_str());
     });
 }
@@ -288,4 +295,21 @@ bool CSettingData::SaveWindowKeys(IUserPrompt& prompt)
         ini.SetValue("TRACE", "Lot", Lot.c_str());
         ini.SetValue("TRACE", "PartNo", PartNo.c_str());
     });
+}
+
+bool ConninfoMayHoldPassword(const std::string& conninfo)
+{
+    std::string lower = conninfo;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("password") != std::string::npos)
+        return true;
+    // postgresql://user:secret@host: a colon in the part before '@' of the URI's authority.
+    const size_t scheme = lower.find("://");
+    if (scheme == std::string::npos)
+        return false;
+    const size_t end = lower.find_first_of("/?", scheme + 3);
+    const std::string authority = lower.substr(scheme + 3, end == std::string::npos ? end : end - scheme - 3);
+    const size_t at = authority.rfind('@');
+    return at != std::string::npos && authority.find(':') < at;
 }

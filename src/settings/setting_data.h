@@ -77,6 +77,10 @@ public:
     std::string StorePath;
     int32_t StoreEnabled = 1;
     std::string Station;
+    // The line server the store forwards to ([STORE] Server=, a libpq connection string; empty:
+    // none). One that holds a password is not taken (kConfigServerPassword): a password belongs
+    // in libpq's password file or PGPASSWORD, and this file is never written with one.
+    std::string StoreServer;
     // Who measures what ([TRACE]), kept between runs and written into each run of the store.
     std::string Operator;
     std::string Lot;
@@ -99,6 +103,11 @@ inline constexpr const char* kFailedToSaveSettings = "Failed to save settings.";
 // Notes on configuration values that were not taken as stored (key, stored value, value used).
 inline constexpr const char* kConfigValueNotANumber = "Configuration: %s=%s is not a number; %d is used.";
 inline constexpr const char* kConfigValueNotAChoice = "Configuration: %s=%s is not one of its choices; %s is used.";
+inline constexpr const char* kConfigServerPassword
+    = "Configuration: [STORE] Server= holds a password and is not used: a password belongs in libpq's password "
+      "file (PGPASSFILE or pgpass) or in PGPASSWORD.";
+// Whether a connection string (key=value or a URI) may hold a password; errs on the side of yes.
+[[nodiscard]] bool ConninfoMayHoldPassword(const std::string& conninfo);
 inline constexpr int32_t kDefaultTrendPoints = 10000;
 inline constexpr double kDefaultMarginPercent = 0.0;
 inline constexpr double kMaxMarginPercent = 50.0;

@@ -106,7 +106,7 @@ private:
     bool WriteRows(const StoreRow* rows, size_t count);
 };
 
-inline constexpr int kStoreSchemaVersion = 3; // version 1 is the fixture kept in tests/store
+inline constexpr int kStoreSchemaVersion = 4; // version 1 is the fixture kept in tests/store
 
 // The station's store in the data folder: DATA/results.sqlite.
 std::string DefaultStorePath(const std::string& dataFolder);

@@ -59,6 +59,7 @@ void BindRunFilter(CQueryStatement& statement, const StoreFilter& filter)
     statement.Bind(3, filter.Lot);
     statement.Bind(4, filter.Operator);
     statement.Bind(5, filter.PartNo);
+    statement.Bind(6, filter.Station);
 }
 
 StoreVerdict VerdictOf(bool muxChannel, const std::string& judge, const std::string& comparator)

@@ -51,12 +51,15 @@ struct StoreFilter {
     std::string Lot;
     std::string Operator;
     std::string PartNo;
+    std::string Station;
 };
 
 // The filter's conditions on the run table (alias r), bound by BindRunFilter from parameter ?1 on.
-inline constexpr const char* kRunFilterSql = " (?1 = 0 OR r.start_ms >= ?1) AND (?2 = 0 OR r.start_ms < ?2)"
-                                             " AND (?3 = '' OR r.lot = ?3) AND (?4 = '' OR r.operator = ?4)"
-                                             " AND (?5 = '' OR r.part_no = ?5)";
+inline constexpr const char* kRunFilterSql
+    = " (?1 = 0 OR r.start_ms >= ?1) AND (?2 = 0 OR r.start_ms < ?2)"
+      " AND (?3 = '' OR r.lot = ?3) AND (?4 = '' OR r.operator = ?4)"
+      " AND (?5 = '' OR r.part_no = ?5)"
+      " AND (?6 = '' OR r.station_id = (SELECT id FROM station WHERE name = ?6))";
 void BindRunFilter(CQueryStatement& statement, const StoreFilter& filter);
 
 // A run as the listing shows it. Passed and failed count judged readings, as the summary does.
@@ -74,7 +77,7 @@ struct StoredRunLine {
     int64_t Failed = 0;
 };
 
-enum class YieldGroup { Channel, Day, Lot, Operator, Part };
+enum class YieldGroup { Channel, Day, Lot, Operator, Part, Station };
 
 struct YieldLine {
     std::string Group; // the channel (0: the front terminals), the local day, the lot, ...

@@ -22,6 +22,8 @@ std::string GroupColumn(YieldGroup by)
         return "r.operator";
     case YieldGroup::Part:
         return "r.part_no";
+    case YieldGroup::Station:
+        return "(SELECT name FROM station WHERE id = r.station_id)";
     case YieldGroup::Day:
         break; // not a column: see YieldByDay
     }

@@ -72,6 +72,17 @@ CREATE TABLE reading_count(
     day INTEGER NOT NULL,
     n INTEGER NOT NULL,
     PRIMARY KEY(run_id, channel, judge, comparator, day)) WITHOUT ROWID;
+CREATE TABLE forward_target(
+    id INTEGER PRIMARY KEY,
+    server TEXT NOT NULL UNIQUE,
+    row_id INTEGER NOT NULL DEFAULT 0,
+    unreachable_since_ms INTEGER,
+    reason TEXT);
+CREATE TABLE forward_run(
+    target_id INTEGER NOT NULL REFERENCES forward_target(id) ON DELETE CASCADE,
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    ended INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(target_id, run_id)) WITHOUT ROWID;
 )sql";
 
 // The first version: no part serial, retest, operator, lot or part number; judgements as text.
@@ -211,6 +222,21 @@ DROP TABLE reading_count;
 ALTER TABLE reading_count_new RENAME TO reading_count;
 )sql";
 
+// Version 3 to 4: where the forwarder stands with each line server it sends to. Only new tables.
+const char* const kMigration3To4 = R"sql(
+CREATE TABLE forward_target(
+    id INTEGER PRIMARY KEY,
+    server TEXT NOT NULL UNIQUE,
+    row_id INTEGER NOT NULL DEFAULT 0,
+    unreachable_since_ms INTEGER,
+    reason TEXT);
+CREATE TABLE forward_run(
+    target_id INTEGER NOT NULL REFERENCES forward_target(id) ON DELETE CASCADE,
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    ended INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(target_id, run_id)) WITHOUT ROWID;
+)sql";
+
 } // namespace
 
 const char* StoreMigrationFrom(int fromVersion)
@@ -220,6 +246,8 @@ const char* StoreMigrationFrom(int fromVersion)
         return kMigration1To2;
     case 2:
         return kMigration2To3;
+    case 3:
+        return kMigration3To4;
     default:
         return nullptr;
     }

@@ -10,9 +10,14 @@
 // reading (one channel of a row, keyed (row_id, channel), WITHOUT ROWID); judgement (the
 // comparator and judgement texts, stored once, referenced by id so that a reading stays small).
 // Indexes: runs by start, lot, operator and part number; rows by run and by serial; readings that
-// did not pass by channel. reading_count(run_id, channel, judge, comparator, day, n) counts each run's
-// readings (judge and comparator 0 when empty) by the day of their row on the station's clock,
-// kept with every row: yields sum it.
+// did not pass by channel. reading_count(run_id, channel, judge, comparator, day, n) counts each
+// run's readings (judge and comparator 0 when empty) by the day of their row on the station's
+// clock, kept with every row: yields sum it.
+// forward_target(id, server, row_id, unreachable_since_ms, reason): per line server (its
+// host:port/dbname, never a user or password) the last row id it holds (row ids only grow: SQLite
+// has one writer at a time, so a row committed later has a larger id) and since when it could not
+// be reached, and why; forward_run(target_id, run_id, ended): the runs it holds, and whether it
+// holds their end.
 
 #include <cstdint>
 

@@ -104,9 +104,10 @@ QLineEdit* CHistoryDlg::AddEdit(int id, QWidget* parent)
     return edit;
 }
 
-CHistoryDlg::CHistoryDlg(CResultStore& store, IUserPrompt& prompt, QWidget* parent)
+CHistoryDlg::CHistoryDlg(HistorySources sources, IUserPrompt& prompt, QWidget* parent)
     : QDialog(parent)
-    , m_queries(store)
+    , m_sources(std::move(sources))
+    , m_source(&m_sources.Station)
     , m_prompt(prompt)
     , m_model(new CHistoryModel(this))
 {
@@ -163,6 +164,12 @@ QWidget* CHistoryDlg::BuildFilters()
     for (const char* item : kHistoryResultItems)
         m_result->addItem(UiText(item));
     grid->addWidget(m_result, 0, 5);
+    m_sourceChoice = new QComboBox(filters);
+    m_sourceChoice->setObjectName(ControlName(kHistorySource));
+    for (const char* item : kHistorySourceItems)
+        m_sourceChoice->addItem(UiText(item));
+    m_sourceChoice->setVisible(static_cast<bool>(m_sources.Line));
+    grid->addWidget(m_sourceChoice, 0, 6);
     label("Lot", 1, 0);
     grid->addWidget(AddEdit(kHistoryLot, filters), 1, 1);
     label("Operator", 1, 2);
@@ -178,6 +185,8 @@ QWidget* CHistoryDlg::BuildFilters()
     auto* find = new QPushButton(UiText("Find"), filters);
     find->setObjectName(ControlName(kHistoryFind));
     grid->addWidget(find, 2, 6);
+    label("Station", 3, 0);
+    grid->addWidget(AddEdit(kHistoryStation, filters), 3, 1);
     grid->setColumnStretch(5, 1);
     for (QPushButton* button : { list, find })
         button->setAutoDefault(false); // Enter in a field runs its own search, not Open
@@ -186,7 +195,12 @@ QWidget* CHistoryDlg::BuildFilters()
         list, &QPushButton::clicked, this, [this] { (void)ListRuns(); }, Qt::DirectConnection);
     connect(
         find, &QPushButton::clicked, this, [this] { (void)FindSerial(); }, Qt::DirectConnection);
-    for (const int id : { kHistorySince, kHistoryUntil, kHistoryLot, kHistoryOperator, kHistoryPartNo })
+    // The choice is made here, on the GUI thread; a line that cannot be reached puts it back.
+    connect(
+        m_sourceChoice, &QComboBox::activated, this, [this](int index) { (void)ShowLine(index == 1); },
+        Qt::DirectConnection);
+    for (const int id :
+        { kHistorySince, kHistoryUntil, kHistoryLot, kHistoryOperator, kHistoryPartNo, kHistoryStation })
         connect(
             findChild<QLineEdit*>(ControlName(id)), &QLineEdit::returnPressed, this, [this] { (void)ListRuns(); },
             Qt::DirectConnection);
@@ -205,12 +219,13 @@ bool CHistoryDlg::ListRuns()
     filter.Operator = text(kHistoryOperator);
     filter.PartNo = text(kHistoryPartNo);
     filter.Result = static_cast<HistoryResult>(std::max(m_result->currentIndex(), 0));
+    filter.Station = text(kHistoryStation);
     std::vector<HistoryRun> runs;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool listed = m_queries.ListRuns(filter, runs);
+    const bool listed = m_source->ListRuns(filter, runs);
     QApplication::restoreOverrideCursor();
     if (!listed) {
-        m_prompt.ShowMessage(m_queries.Problem());
+        m_prompt.ShowMessage(m_source->Problem());
         return false;
     }
     m_model->ShowRuns(std::move(runs));
@@ -218,6 +233,28 @@ bool CHistoryDlg::ListRuns()
     if (m_model->rowCount() > 0)
         m_table->selectRow(0);
     return true;
+}
+
+bool CHistoryDlg::ShowLine(bool line)
+{
+    IHistorySource* wanted = &m_sources.Station;
+    if (line && m_sources.Line) {
+        std::string problem;
+        if (m_line == nullptr) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_line = m_sources.Line(problem);
+            QApplication::restoreOverrideCursor();
+        }
+        if (m_line == nullptr) {
+            m_sourceChoice->setCurrentIndex(m_source == &m_sources.Station ? 0 : 1);
+            m_prompt.ShowMessage(problem);
+            return false;
+        }
+        wanted = m_line;
+    }
+    m_source = wanted;
+    m_sourceChoice->setCurrentIndex(m_source == &m_sources.Station ? 0 : 1);
+    return ListRuns();
 }
 
 bool CHistoryDlg::FindSerial()
@@ -230,10 +267,10 @@ bool CHistoryDlg::FindSerial()
     }
     std::vector<HistoryMeasurement> found;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool listed = m_queries.FindSerial(serial, found);
+    const bool listed = m_source->FindSerial(serial, found);
     QApplication::restoreOverrideCursor();
     if (!listed) {
-        m_prompt.ShowMessage(m_queries.Problem());
+        m_prompt.ShowMessage(m_source->Problem());
         return false;
     }
     m_model->ShowParts(std::move(found));

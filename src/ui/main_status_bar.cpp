@@ -69,7 +69,9 @@ CMainStatusBar::CMainStatusBar(QWidget* parent)
     , m_elapsed(AddField("statusElapsed", "000:00:00"))
     , m_rate(AddField("statusRate", "99999.9 readings/s"))
     , m_file(AddElidedField("statusFile", 3, 40, Qt::ElideMiddle))
+    , m_server(AddElidedField("statusServer", 0, 0, Qt::ElideRight))
 {
+    m_server->hide();
     setSizeGripEnabled(true);
     m_file->setTextFormat(Qt::RichText);
     // The link opens the folder, where the operator finds the file beside the earlier ones.
@@ -124,6 +126,26 @@ void CMainStatusBar::SetResultFile(const QString& path)
     // The name only, so the connection keeps its room; the whole path is in the tool tip.
     m_file->SetWhole(path.isEmpty() ? QString() : QFileInfo(path).fileName(), true);
     m_file->setToolTip(path);
+}
+
+void CMainStatusBar::SetServer(const QString& text, bool alarm)
+{
+    // The reason of an outage may be long: the field keeps the start, the tool tip has it all.
+    constexpr int kWidestServer = 360;
+    m_server->setMinimumWidth(std::min(m_server->fontMetrics().horizontalAdvance(text), kWidestServer));
+    m_server->SetWhole(text);
+    m_server->setStyleSheet(alarm ? QStringLiteral("color: red;") : QString());
+    m_server->setVisible(!text.isEmpty());
+}
+
+QString CMainStatusBar::ServerText() const
+{
+    return m_server->Whole();
+}
+
+bool CMainStatusBar::ServerShown() const
+{
+    return !m_server->isHidden();
 }
 
 QStringList CMainStatusBar::Texts() const

@@ -6,7 +6,7 @@ class QLabel;
 class CElidedLabel;
 
 // The main window's status line: the connection, the state, rows recorded and asked for, the time
-// since Start, readings per second and the result file (a click opens its folder).
+// since Start, readings per second, the result file (a click opens its folder) and the line server.
 class CMainStatusBar final : public QStatusBar {
     Q_OBJECT
 
@@ -16,6 +16,11 @@ public:
     void SetConnection(const QString& text);
     void SetFigures(const QString& state, const QString& rows, const QString& elapsed, const QString& rate);
     void SetResultFile(const QString& path);
+    // The line server's state; an empty text hides the field (no server configured). `alarm`
+    // shows it in red (the server cannot be reached).
+    void SetServer(const QString& text, bool alarm);
+    [[nodiscard]] QString ServerText() const;
+    [[nodiscard]] bool ServerShown() const;
 
     // The texts shown, for tests: connection, state, rows, elapsed, rate, file.
     [[nodiscard]] QStringList Texts() const;
@@ -32,5 +37,6 @@ private:
     QLabel* m_elapsed;
     QLabel* m_rate;
     CElidedLabel* m_file;
+    CElidedLabel* m_server;
     QString m_path;
 };

@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kTeardownStopMs = 10000;
 constexpr int kTeardownStopSliceMs = 50;
+constexpr int64_t kTeardownDrainMs = 10000;
 constexpr int kStatusTickMs = 1000; // the elapsed time on the status bar
 
 } // namespace
@@ -118,6 +119,7 @@ void CVxSampleDlg::Open(const MainWindowOptions& options, IPortSource& ports)
     SetModelState(m_config.ModelCode);
     m_session->Controller().BuildStepList();
     ShowMembers();
+    WatchServer();
     // The first thing an operator does is start: Space presses Start (Enter stays with Capture).
     if (Control(1006)->isEnabled())
         Control(1006)->setFocus();
@@ -142,6 +144,10 @@ void CVxSampleDlg::Teardown()
     QDeadlineTimer deadline(kTeardownStopMs);
     while (!m_session->Stop() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, kTeardownStopSliceMs);
+    // The rows stored go to the line server before the window goes, as at the end of a capture
+    // from the command line, for as long as the server answers; what it has not got waits in the
+    // store for the next start or "db sync".
+    (void)m_session->Controller().DrainServer(kTeardownDrainMs); // the status bar showed where it stood
     (void)ReadControls(); // what is valid is kept; closing goes on
     TakeMembers(m_config);
     m_config.GetCompRes = 1;

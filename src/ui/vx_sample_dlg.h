@@ -19,8 +19,10 @@
 #include "uilogic/main_window_state.h"
 #include "uilogic/run_status.h"
 #include "uilogic/serial_entry.h"
+#include "uilogic/server_status.h"
 
 class CInstrumentLink;
+class IHistorySource;
 class CResultStore;
 class CListCtrlEx;
 class CMainStatusBar;
@@ -88,16 +90,24 @@ public:
     // Start returns to the live run.
     bool OpenResults(const std::string& path, bool chooseRun);
     QAction* OpenResultsAction() const { return m_openResultsAction; }
-    // View ▸ "History...": the station's runs from its results store; a run chosen there is shown
-    // as a result file's run is. ShowStoredRun shows one by its id in the store; false, told, when
-    // it cannot.
+    // View ▸ "History...": the station's runs from its results store, or the line's from its
+    // server; a run chosen there is shown as a result file's run is. ShowStoredRun shows one by its
+    // id in the store or the source; false, told, when it cannot.
     QAction* HistoryAction() const { return m_historyAction; }
     // File ▸ "Save Report...": the run shown (a file's, a stored one, else the last capture's file)
     // as one HTML file.
     QAction* SaveReportAction() const { return m_saveReportAction; }
     bool ShowStoredRun(CResultStore& store, int64_t runId);
+    bool ShowStoredRun(IHistorySource& source, int64_t runId);
     // The station's results store as [STORE] names it.
     [[nodiscard]] std::string StorePath() const;
+    // The line server's connection string as [STORE] Server= gives it (empty: none).
+    [[nodiscard]] std::string ServerConninfo() const;
+    // The status bar's field for the line server, read from `source` now and then every
+    // kServerPollMs (Open reads the store's record when a server is configured; tests give a fake).
+    // An empty source hides the field.
+    void SetServerStatusSource(std::function<ForwardStatus()> source);
+    void ShowServerStatus();
     // How long a file is read before its progress window shows (tests show it at once).
     void SetProgressDelay(int ms) { m_progressDelayMs = ms; }
     // The end: stops, keeps the configuration, the window's keys and the conditions.
@@ -185,6 +195,8 @@ private:
     void OnAbout();
     void OnOpenResults();
     void OnHistory();
+    // The status bar's server field follows the configured server (vx_sample_dlg_server.cpp).
+    void WatchServer();
     void OnSaveReport();
     // The serial field's text captures the part (key mode): refused, asked about or captured.
     void CaptureWithSerial();
@@ -274,6 +286,9 @@ private:
     QAction* m_liveViewAction = nullptr;
     QAction* m_openResultsAction = nullptr;
     QAction* m_historyAction = nullptr;
+    std::function<ForwardStatus()> m_serverStatus; // empty: no server configured
+    std::unique_ptr<CServerStatusReader> m_serverReader;
+    QTimer* m_serverTick = nullptr;
     QAction* m_saveReportAction = nullptr;
     // The run shown from a file (its index) or from the store (its UUID), for its report.
     std::string m_shownFile;

@@ -1,5 +1,6 @@
 #include "uilogic/history_logic.h"
 
+#include <filesystem>
 #include <sqlite3.h>
 
 #include "base/numeric_locale.h"
@@ -157,12 +158,31 @@ bool CHistoryQueries::Fail(const std::string& what)
     return false;
 }
 
+bool HistoryBounds(const HistoryFilter& filter, std::optional<int64_t>& since, std::optional<int64_t>& until)
+{
+    since.reset();
+    until.reset();
+    int64_t first = 0, last = 0;
+    if ((!filter.Since.empty() && !ParseDay(filter.Since, first))
+        || (!filter.Until.empty() && !ParseDay(filter.Until, last)))
+        return false;
+    if (!filter.Since.empty())
+        since = first * kMsPerDay;
+    if (!filter.Until.empty())
+        until = (last + 1) * kMsPerDay;
+    return true;
+}
+
+std::string CHistoryQueries::Name() const
+{
+    return std::filesystem::path(m_store.Path()).filename().string();
+}
+
 bool CHistoryQueries::ListRuns(const HistoryFilter& filter, std::vector<HistoryRun>& runs)
 {
     runs.clear();
-    int64_t since = 0, until = 0;
-    if ((!filter.Since.empty() && !ParseDay(filter.Since, since))
-        || (!filter.Until.empty() && !ParseDay(filter.Until, until))) {
+    std::optional<int64_t> since, until;
+    if (!HistoryBounds(filter, since, until)) {
         m_problem = kEnterDate;
         return false;
     }
@@ -175,20 +195,22 @@ bool CHistoryQueries::ListRuns(const HistoryFilter& filter, std::vector<HistoryR
         + ") AS failed FROM run u JOIN station s ON s.id = u.station_id "
           "WHERE (?1 IS NULL OR u.start_ms + u.utc_offset_min * 60000 >= ?1) "
           "AND (?2 IS NULL OR u.start_ms + u.utc_offset_min * 60000 < ?2) "
-          "AND (?3 IS NULL OR u.lot = ?3) AND (?4 IS NULL OR u.operator = ?4) AND (?5 IS NULL OR u.part_no = ?5)) "
+          "AND (?3 IS NULL OR u.lot = ?3) AND (?4 IS NULL OR u.operator = ?4) AND (?5 IS NULL OR u.part_no = ?5) "
+          "AND (?7 IS NULL OR s.name = ?7)) "
           "SELECT * FROM runs WHERE ?6 = 0 OR (?6 = 1 AND rows > 0 AND failed = 0) OR (?6 = 2 AND failed > 0) "
           "OR (?6 = 3 AND ended <> 1) ORDER BY start_ms DESC, id DESC";
     CQueryStatement query(m_store.Handle(), sql);
     if (query.Failed())
         return Fail("the runs cannot be listed");
-    if (!filter.Since.empty())
-        query.Bind(1, static_cast<int64_t>(since * kMsPerDay));
-    if (!filter.Until.empty())
-        query.Bind(2, static_cast<int64_t>((until + 1) * kMsPerDay));
+    if (since)
+        query.Bind(1, *since);
+    if (until)
+        query.Bind(2, *until);
     BindOptional(query, 3, filter.Lot);
     BindOptional(query, 4, filter.Operator);
     BindOptional(query, 5, filter.PartNo);
     query.Bind(6, static_cast<int64_t>(filter.Result));
+    BindOptional(query, 7, filter.Station);
     while (query.Step()) {
         HistoryRun run;
         run.Id = query.Int(0);

@@ -19,29 +19,19 @@ struct StoredLayout {
     int Positions = 0;
 };
 
-bool ReadLayout(sqlite3* db, int64_t runId, ResultRun& run, StoredLayout& layout)
+void MakeLayout(const StoredRunHead& head, ResultRun& run, StoredLayout& layout)
 {
     layout.PositionOf.fill(-1);
-    CQueryStatement channels(db,
-        "SELECT DISTINCT d.channel, c.name FROM row r JOIN reading d ON d.row_id = r.id "
-        "LEFT JOIN run_channel c ON c.run_id = r.run_id AND c.channel = d.channel WHERE r.run_id = ?1 "
-        "ORDER BY d.channel");
-    if (channels.Failed())
-        return false;
-    channels.Bind(1, runId);
-    while (channels.Step()) {
-        const int64_t channel = channels.Int(0);
-        if (channel < 0 || channel > static_cast<int64_t>(kMaxSteps) || layout.Positions >= static_cast<int>(kMaxSteps))
+    for (const auto& [channel, name] : head.Measured) {
+        if (channel < 0 || channel > static_cast<int32_t>(kMaxSteps) || layout.Positions >= static_cast<int>(kMaxSteps))
             continue; // no channel of this instrument
         const auto position = static_cast<size_t>(layout.Positions++);
         layout.PositionOf[static_cast<size_t>(channel)] = static_cast<int>(position);
-        const std::string name = channels.Text(1);
         run.Layout.Names[position] = !name.empty() ? name
             : channel == 0                         ? std::string(kFrontChannelName)
                                                    : FormatC("CH%d", static_cast<int>(channel));
     }
     run.Layout.Steps = std::max(layout.Positions, 1);
-    return !channels.Failed();
 }
 
 // A stored row as a result file's row reads.
@@ -69,6 +59,46 @@ ResultRow ToResultRow(const StoreRow& stored, const ResultRun& run, const Stored
 
 } // namespace
 
+bool ReadStoredRun(const StoredRunHead& head, const StoredRowReader& forEachRow, CLiveViewModel& model,
+    ResultShown& shown, const ResultRunObserver& observer)
+{
+    ResultRun run;
+    run.Layout.MuxOn = !head.Channel.empty() && head.Channel != "FRONT";
+    run.Layout.MuxScan = head.Channel == "SCAN";
+    run.Started = StationTime(head.StartMs, head.UtcOffsetMin);
+    run.StartStamp = static_cast<double>(head.StartMs + head.UtcOffsetMin * kMsPerMinute) / 1000.0;
+    // The limits the run kept judge its capability and marginal readings from its first row on.
+    MeasSetData conditions;
+    model.SetConditions(LoadSetupText(head.SetupText, conditions) ? &conditions : nullptr);
+    StoredLayout layout;
+    MakeLayout(head, run, layout);
+    if (observer.Begin)
+        observer.Begin(run);
+    int64_t firstMs = -1;
+    double lostAt = NAN;
+    bool stopped = false;
+    const bool read = forEachRow([&](const StoreRow& stored) {
+        firstMs = firstMs < 0 ? stored.TimeMs : firstMs;
+        ResultRow row = ToResultRow(stored, run, layout, firstMs);
+        row.Place = ++shown.Rows;
+        AddShownRow(model, run, row, lostAt);
+        run.Rows = shown.Rows;
+        if (observer.Row)
+            observer.Row(run, row);
+        stopped = shown.Rows % kProgressRows == 0 && observer.Progress && !observer.Progress(shown.Rows);
+        return !stopped;
+    });
+    if (!read)
+        return false;
+    if (stopped) {
+        shown.Whole = false;
+        shown.Problem = "reading was cancelled";
+    }
+    shown.Runs = { run };
+    shown.Run = 0;
+    return true;
+}
+
 bool CHistoryQueries::ReadRun(
     int64_t runId, CLiveViewModel& model, ResultShown& shown, const ResultRunObserver& observer, std::string& setup)
 {
@@ -86,43 +116,25 @@ bool CHistoryQueries::ReadRun(
         m_problem = FormatC("%s holds no run %lld.", m_store.Path().c_str(), static_cast<long long>(runId));
         return false;
     }
-    ResultRun run;
-    const std::string channel = head.Text(0);
-    run.Layout.MuxOn = !channel.empty() && channel != "FRONT";
-    run.Layout.MuxScan = channel == "SCAN";
+    StoredRunHead stored;
+    stored.Channel = head.Text(0);
     setup = head.Text(1);
-    // The limits the run kept judge its capability and marginal readings from its first row on.
-    MeasSetData conditions;
-    model.SetConditions(LoadSetupText(setup, conditions) ? &conditions : nullptr);
-    run.Started = StationTime(head.Int(2), static_cast<int32_t>(head.Int(3)));
-    run.StartStamp = static_cast<double>(head.Int(2) + head.Int(3) * kMsPerMinute) / 1000.0;
-    StoredLayout layout;
-    if (!ReadLayout(db, runId, run, layout))
+    stored.SetupText = setup;
+    stored.StartMs = head.Int(2);
+    stored.UtcOffsetMin = static_cast<int32_t>(head.Int(3));
+    CQueryStatement channels(db,
+        "SELECT DISTINCT d.channel, c.name FROM row r JOIN reading d ON d.row_id = r.id "
+        "LEFT JOIN run_channel c ON c.run_id = r.run_id AND c.channel = d.channel WHERE r.run_id = ?1 "
+        "ORDER BY d.channel");
+    channels.Bind(1, runId);
+    while (channels.Step())
+        stored.Measured.emplace_back(static_cast<int32_t>(channels.Int(0)), channels.Text(1));
+    if (channels.Failed())
         return Fail("the run's channels cannot be read");
-    if (observer.Begin)
-        observer.Begin(run);
-    int64_t firstMs = -1;
-    double lostAt = NAN;
-    bool stopped = false;
     CStoreQueries queries(db);
-    const bool read = queries.ForEachRow(runId, [&](const StoreRow& stored) {
-        firstMs = firstMs < 0 ? stored.TimeMs : firstMs;
-        ResultRow row = ToResultRow(stored, run, layout, firstMs);
-        row.Place = ++shown.Rows;
-        AddShownRow(model, run, row, lostAt);
-        run.Rows = shown.Rows;
-        if (observer.Row)
-            observer.Row(run, row);
-        stopped = shown.Rows % kProgressRows == 0 && observer.Progress && !observer.Progress(shown.Rows);
-        return !stopped;
-    });
-    if (!read)
+    if (!ReadStoredRun(
+            stored, [&](const std::function<bool(const StoreRow&)>& onRow) { return queries.ForEachRow(runId, onRow); },
+            model, shown, observer))
         return Fail("the run's rows cannot be read");
-    if (stopped) {
-        shown.Whole = false;
-        shown.Problem = "reading was cancelled";
-    }
-    shown.Runs = { run };
-    shown.Run = 0;
     return true;
 }

@@ -93,10 +93,10 @@ const BadStore kBadStores[] = {
             const std::string path = folder + "/results.sqlite";
             WriteStore(path, 3);
             CStoreReader reader(path);
-            (void)QueryText(reader.Db(), "PRAGMA user_version=4"); // checked by the refusal
+            (void)QueryText(reader.Db(), "PRAGMA user_version=5"); // checked by the refusal
             return path;
         },
-        "its schema version 4 is newer than version 3" },
+        "its schema version 5 is newer than version 4" },
     { "a database of another program",
         [](const std::string& folder, std::function<void()>&, std::string&) {
             const std::string path = folder + "/results.sqlite";

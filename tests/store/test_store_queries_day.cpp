@@ -103,10 +103,10 @@ TEST_F(StoreOfDays, EachReadingCountsOnItsStationsDay)
         std::vector<std::string> Days;
     } const cases[] = {
         { "every run", {}, { "2026-12-01 9 1", "2026-12-02 5 2", "2026-12-03 2 0" } },
-        { "a lot", { 0, 0, "L9", "", "" }, { "2026-12-03 2 0" } },
-        { "the run over midnight alone", { UtcMs(2026, 12, 2, 4, 0, 0), UtcMs(2026, 12, 2, 5, 0, 0), "", "", "" },
+        { "a lot", { 0, 0, "L9", "", "", "" }, { "2026-12-03 2 0" } },
+        { "the run over midnight alone", { UtcMs(2026, 12, 2, 4, 0, 0), UtcMs(2026, 12, 2, 5, 0, 0), "", "", "", "" },
             { "2026-12-01 4 0", "2026-12-02 3 1" } },
-        { "runs started from noon of the 2nd in UTC", { UtcMs(2026, 12, 2, 12, 0, 0), 0, "", "", "" },
+        { "runs started from noon of the 2nd in UTC", { UtcMs(2026, 12, 2, 12, 0, 0), 0, "", "", "", "" },
             { "2026-12-02 2 1", "2026-12-03 2 0" } },
     };
     for (const Case& c : cases)

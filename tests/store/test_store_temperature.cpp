@@ -77,7 +77,7 @@ TEST(StoreTemperature, AVersion2StoreIsBackedUpThenMigratedWithItsRows)
     CResultStore store;
     ASSERT_TRUE(store.Open(path)) << store.Problem();
     sqlite3* db = store.Handle();
-    EXPECT_EQ(QueryInt(db, "PRAGMA user_version"), 3);
+    EXPECT_EQ(QueryInt(db, "PRAGMA user_version"), kStoreSchemaVersion);
     EXPECT_EQ(QueryRows(db, kRowsOfVersion2), rowsBefore);
     EXPECT_EQ(QueryRows(db, kReadings), readingsBefore);
     // Counted anew by the day of their rows: as many, each on its day.

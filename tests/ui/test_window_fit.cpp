@@ -273,7 +273,8 @@ void TestWindowFit::theHistoryFitsWithItsRuns()
     CResultStore store;
     QVERIFY(store.Open(path));
     CTestPrompt prompt;
-    CHistoryDlg history(store, prompt);
+    CHistoryQueries station(store);
+    CHistoryDlg history(HistorySources { station, {} }, prompt);
     QCOMPARE(history.Model().rowCount(), 2);
     QVERIFY2(ShowAndCheck(history, "history"), qPrintable(ScreenName()));
     QVERIFY(prompt.Texts.empty());

@@ -156,7 +156,7 @@ public:
     }
     ~CWindowRig()
     {
-        if (Window->Controller().WorkerExists()) {
+        if (Window != nullptr && Window->Controller().WorkerExists()) {
             Click(1007);
             (void)QTest::qWaitFor([this] { return !Window->Controller().WorkerExists(); }, 10000); // best effort
         }

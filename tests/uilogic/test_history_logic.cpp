@@ -74,18 +74,20 @@ TEST_F(HistoryStore, EachFilterListsItsRunsNewestFirst)
         std::vector<std::string> Lots;
     } cases[] = {
         { "all", {}, { "L2", "L1" } },
-        { "lot", { "", "", "L1", "", "", HistoryResult::Any }, { "L1" } },
-        { "operator", { "", "", "", "Bob", "", HistoryResult::Any }, { "L2" } },
-        { "part", { "", "", "", "", "P-100", HistoryResult::Any }, { "L2", "L1" } },
-        { "unknown part", { "", "", "", "", "P-999", HistoryResult::Any }, {} },
-        { "passed", { "", "", "", "", "", HistoryResult::Passed }, { "L2" } },
-        { "failed", { "", "", "", "", "", HistoryResult::Failed }, { "L1" } },
-        { "not completed", { "", "", "", "", "", HistoryResult::NotCompleted }, { "L2" } },
+        { "lot", { "", "", "L1", "", "", HistoryResult::Any, "" }, { "L1" } },
+        { "operator", { "", "", "", "Bob", "", HistoryResult::Any, "" }, { "L2" } },
+        { "part", { "", "", "", "", "P-100", HistoryResult::Any, "" }, { "L2", "L1" } },
+        { "unknown part", { "", "", "", "", "P-999", HistoryResult::Any, "" }, {} },
+        { "passed", { "", "", "", "", "", HistoryResult::Passed, "" }, { "L2" } },
+        { "failed", { "", "", "", "", "", HistoryResult::Failed, "" }, { "L1" } },
+        { "not completed", { "", "", "", "", "", HistoryResult::NotCompleted, "" }, { "L2" } },
         // Days at the station's offset (+60 min): the scan started 2025-12-14 09:13 there.
-        { "from the scan's day", { "2025-12-14", "", "", "", "", HistoryResult::Any }, { "L2", "L1" } },
-        { "until the scan's day", { "", "2025-12-14", "", "", "", HistoryResult::Any }, { "L1" } },
-        { "the next day", { "2025-12-15", "2025-12-15", "", "", "", HistoryResult::Any }, { "L2" } },
-        { "before both", { "", "2025-12-13", "", "", "", HistoryResult::Any }, {} },
+        { "from the scan's day", { "2025-12-14", "", "", "", "", HistoryResult::Any, "" }, { "L2", "L1" } },
+        { "until the scan's day", { "", "2025-12-14", "", "", "", HistoryResult::Any, "" }, { "L1" } },
+        { "the next day", { "2025-12-15", "2025-12-15", "", "", "", HistoryResult::Any, "" }, { "L2" } },
+        { "before both", { "", "2025-12-13", "", "", "", HistoryResult::Any, "" }, {} },
+        { "station", { "", "", "", "", "", HistoryResult::Any, "LINE-3" }, { "L2", "L1" } },
+        { "another station", { "", "", "", "", "", HistoryResult::Any, "LINE-4" }, {} },
     };
     CHistoryQueries queries(m_store);
     for (const auto& c : cases) {
@@ -105,7 +107,7 @@ TEST_F(HistoryStore, EachFilterListsItsRunsNewestFirst)
         EXPECT_EQ(HistoryRunCell(runs[1], column), scan[column]) << column;
     EXPECT_EQ(HistoryRunCell(runs[0], 10), "Stopped");
     EXPECT_EQ(HistoryRunCell(runs[0], 9), "100.00"); // front readings judged by their comparator
-    EXPECT_FALSE(queries.ListRuns({ "14.12.2025", "", "", "", "", HistoryResult::Any }, runs));
+    EXPECT_FALSE(queries.ListRuns({ "14.12.2025", "", "", "", "", HistoryResult::Any, "" }, runs));
     EXPECT_EQ(queries.Problem(), kEnterDate);
 }
 
