@@ -19,7 +19,7 @@ private slots:
 void TestServerStatus::initTestCase()
 {
     // The time of an outage reads on the station's clock: make that clock UTC for the texts below.
-    (void)setenv("TZ", "UTC0", 1);
+    QVERIFY(qputenv("TZ", "UTC0")); // setenv is not in the Windows runtime
     tzset();
 }
 
