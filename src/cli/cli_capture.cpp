@@ -9,18 +9,18 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
-#include <mutex>
 #include <optional>
 #ifndef _WIN32
 #include <poll.h>
 #endif
-#include <deque>
 #include <string_view>
 #include <thread>
 #include <unistd.h>
 
 #include "base/file_io.h"
 #include "base/numeric_locale.h"
+#include "cli/cli_capture_alarms.h"
+#include "cli/cli_capture_keys.h"
 #include "cli/cli_common.h"
 #include "cli/cli_registry.h"
 #include "host/capture_session.h"
@@ -84,9 +84,6 @@ void CatchStopSignals()
     return true;
 }
 
-// Messages of the command line's own to the host loop (beside the worker's).
-enum : int { kCliCapture = 1, kCliStop = 2 };
-
 struct CaptureOptions {
     std::string Method = "interval";
     double IntervalSec = 1.0;
@@ -104,6 +101,7 @@ struct CaptureOptions {
     std::optional<std::string> Operator;
     std::optional<std::string> Lot;
     std::optional<std::string> PartNo;
+    AlarmOptions Alarms;
 };
 
 #ifndef VX_VERSION
@@ -209,6 +207,8 @@ public:
             std::cerr << text << std::endl;
     }
 
+    void AlarmRaised(const std::string& text, bool /*stops*/) override { std::cerr << "ALARM: " << text << std::endl; }
+
     void GapRecorded(double seconds) override
     {
         *Echo << "#-  LINK LOST" << std::endl;
@@ -222,50 +222,6 @@ public:
     bool Reconnecting = false;
     std::atomic<int> Rows { 0 };
 };
-
-// The serial numbers read, from the reading thread to the one that serves the session.
-struct KeyedSerials {
-    std::mutex Mutex;
-    std::deque<std::string> Lines;
-
-    void Push(std::string serial)
-    {
-        std::lock_guard lock(Mutex);
-        Lines.push_back(std::move(serial));
-    }
-    std::string Pop()
-    {
-        std::lock_guard lock(Mutex);
-        std::string serial = Lines.empty() ? std::string() : std::move(Lines.front());
-        if (!Lines.empty())
-            Lines.pop_front();
-        return serial;
-    }
-};
-
-// Key mode: each line read from standard input captures once, the line being the part's serial
-// number (an empty line: none, as a scanner's or the operator's Enter); "q" (or the end of
-// input) stops. A line that cannot be a serial number captures nothing.
-void ReadKeys(CHeadlessHost& host, KeyedSerials& serials, std::atomic<bool>& finished)
-{
-    std::string line;
-    while (!finished && std::getline(std::cin, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const bool stop = line == "q" || line == "Q";
-        if (!stop && !SerialUsable(line)) {
-            std::cerr << kSerialRefused << std::endl;
-            continue;
-        }
-        if (!stop)
-            serials.Push(line);
-        host.Post(NotifyMessage::Host(stop ? kCliStop : kCliCapture));
-        if (stop)
-            return;
-    }
-    if (!finished)
-        host.Post(NotifyMessage::Host(kCliStop));
-}
 
 // The capture the command line asks for. Key presses are typed ahead of the display: the session
 // keeps them and takes each once a reading is on display.
@@ -344,6 +300,10 @@ int ReportEnd(const CMeasController& controller, const CPrintingSink& sink, cons
     std::cerr << sink.Statistics.FormatGaps();
     if (!options.Summary.empty() && !WriteSummary(options.Summary, sink.Statistics))
         return kExitFailure;
+    if (!failed && !controller.AlarmStop().empty()) {
+        std::cerr << "Stopped by the alarm: " << controller.AlarmStop() << "\n";
+        return kExitAlarm;
+    }
     return failed ? kExitFailure : kExitOk;
 }
 
@@ -393,6 +353,7 @@ int RunCapture(CCliConnection& connection, const CaptureOptions& options)
     connection.LoadConfig(config);
     if (options.ReconnectSeconds >= 0)
         config.ReconnectSeconds = options.ReconnectSeconds;
+    ApplyAlarmOptions(options.Alarms, config.Alarms);
     TraceRequest(request, options, config);
     // Streamed rows have no file beside which the conditions could be kept.
     const bool streaming = options.Output == kStandardOutputTarget
@@ -493,6 +454,7 @@ const CCliRegistration kCapture(
         sub.add_option("--operator", options->Operator, "Who measures (default: [TRACE] Operator=)");
         sub.add_option("--lot", options->Lot, "The lot measured (default: [TRACE] Lot=)");
         sub.add_option("--part", options->PartNo, "The part number measured (default: [TRACE] PartNo=)");
+        AddAlarmOptions(sub, options->Alarms);
         return [connection, options] { return RunCapture(*connection, *options); };
     });
 

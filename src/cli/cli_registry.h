@@ -10,6 +10,7 @@
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitAlarm = 3; // a capture stopped by an alarm (--stop-on-alarm)
 
 // A subcommand adds its options to the CLI11 subcommand it is given and returns the function that
 // runs it once the command line has been parsed. Each subcommand lives in its own cli_*.cpp file

@@ -43,6 +43,8 @@ public:
     // A reading or scan was not recorded: a line came that nobody asked for, so one of its replies
     // may have been another's.
     virtual void ReadingDiscarded() { }
+    // A recorded row raised an alarm ("CH17 4 consecutive FAIL"); `stops`: it stops the run.
+    virtual void AlarmRaised(const std::string& /*text*/, bool /*stops*/) { }
 };
 
 // The main window's timers: 1 paces intervals, 2 and 3 re-arm captures.

@@ -318,6 +318,7 @@ StartResult CMeasController::Start(const RunRequest& request)
     m_snapshotTaken = false;
     m_endAs = RunEnd::Running;
     m_failCause.clear();
+    m_alarmStop.clear();
     m_partSerial.clear();
     m_scansEnded = 0;
     // A store that cannot take the run refuses it before anything is sent or recorded.
@@ -381,6 +382,7 @@ StartResult CMeasController::StartWorker()
                     m_failCause = ResultPath() + ": it could not be opened";
                     result = StartResult::RecorderFailed;
                 } else {
+                    m_alarms.Start(m_config.Alarms, m_snapshotTaken ? &m_snapshot.Data : &m_data);
                     m_events->StartEvent.Set();
                     BuildStepList();
                     result = StartResult::Started;

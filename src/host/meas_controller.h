@@ -9,6 +9,7 @@
 #include "acquisition/meas_workers.h"
 #include "acquisition/step_arrays.h"
 #include "base/user_prompt.h"
+#include "host/alarm_monitor.h"
 #include "host/host_interfaces.h"
 #include "host/run_request.h"
 #include "host/setup_snapshot.h"
@@ -83,6 +84,8 @@ public:
     // recording or workbook failure).
     int RowsRecorded() const { return m_rowsRecorded; }
     bool EndedWithError() const { return m_endedWithError; }
+    // The alarm that stopped the last run ([ALARM] StopOnAlarm); empty when none did.
+    const std::string& AlarmStop() const { return m_alarmStop; }
     // Readings or scans of the last acquisition not recorded because a line came that nobody asked for.
     int Discarded() const { return m_discarded; }
 
@@ -125,6 +128,9 @@ private:
     // (the operator told) when they cannot be read or written. Closes the link.
     [[nodiscard]] bool SaveSetup(const MeasSetData& before);
     void RecordCurrent(int number);
+    // The alarms a recorded row raises: told, stored with the run, and the run stopped when the
+    // settings say so; false when the store refuses one.
+    [[nodiscard]] bool RaiseAlarms(int number);
     // A row was refused: the acquisition stops and the operator is told why, once.
     void ReportRefusedRow();
     // The store of the request opened (none asked for: true); false, told, when it cannot be.
@@ -213,6 +219,8 @@ private:
     std::string m_partSerial; // the serial of the capture press being recorded
     RunEnd m_endAs = RunEnd::Running;
     std::string m_failCause;
+    CAlarmMonitor m_alarms;
+    std::string m_alarmStop;
 };
 
 inline constexpr const char* kFailedToStart = "Failed to start measurement.";

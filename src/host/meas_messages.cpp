@@ -317,7 +317,7 @@ void CMeasController::RecordCurrent(int number)
         m_display.RowRecorded(number, m_steps, stepCount, m_totalText, m_temperatureText);
         ++m_rowsRecorded;
         m_display.ShowValueTitle(RowsTitle(m_rowsRecorded));
-        if (!stored)
+        if (!stored || !RaiseAlarms(number))
             ReportRefusedStoreRow();
         else if (m_rowsRecorded == m_request.RecordLimit)
             m_window.Post(MeasEndMsg {});

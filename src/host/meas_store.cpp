@@ -204,7 +204,11 @@ void CMeasController::EndStoreRun(bool finished)
         how = RunEnd::Failed;
     // A store that refuses the end (a full disk) leaves the run as a killed capture does; the
     // next Start names it.
-    (void)m_store->EndRun(how, how == RunEnd::Failed ? m_failCause : std::string());
+    // A run stopped by an alarm keeps the alarm as its cause.
+    const std::string cause = how == RunEnd::Failed ? m_failCause
+        : how == RunEnd::Stopped                    ? m_alarmStop
+                                                    : std::string();
+    (void)m_store->EndRun(how, cause);
     m_store.reset();
     if (m_forwarder != nullptr)
         m_forwarder->Notify(); // the run's end goes to the server now

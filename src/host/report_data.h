@@ -54,11 +54,12 @@ struct ReportGap {
     double At = 0.0; // seconds since the report's start, for the trend
 };
 
-// Alarms are stored with a run later on; the report lists what there is.
+// An alarm stored with a run: when, on which row and channel, and what it said of the channel.
 struct ReportAlarm {
     std::string At;
     std::string Channel;
-    std::string Rule;
+    std::string Rule; // "4 consecutive FAIL"
+    int64_t Row = 0; // the row that raised it, as the run numbers it
 };
 
 // One run the report covers.

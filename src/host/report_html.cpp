@@ -202,10 +202,10 @@ std::string Alarms(const ReportData& data)
     std::string html = "<h2>Alarms</h2>\n";
     if (data.Alarms.empty())
         return html + "<p>" + kNoAlarms + "</p>\n";
-    html += "<table>\n<thead><tr><th>Time</th><th>Channel</th><th>Rule</th></tr></thead>\n<tbody>\n";
+    html += "<table>\n<thead><tr><th>Time</th><th>Row</th><th>Channel</th><th>Rule</th></tr></thead>\n<tbody>\n";
     for (const ReportAlarm& alarm : data.Alarms)
-        html += "<tr><td>" + Or(alarm.At) + "</td><td>" + Or(alarm.Channel) + "</td><td>" + Or(alarm.Rule)
-            + "</td></tr>\n";
+        html += "<tr><td>" + Or(alarm.At) + "</td><td>" + std::to_string(alarm.Row) + "</td><td>" + Or(alarm.Channel)
+            + "</td><td>" + Or(alarm.Rule) + "</td></tr>\n";
     return html + "</tbody>\n</table>\n";
 }
 

@@ -108,6 +108,20 @@ bool AddStoredRows(CStoreQueries& queries, int64_t id, const StoreRun& run, cons
     return read;
 }
 
+// The alarms the run raised, the channel's name taken off the front of each text.
+bool AddStoredAlarms(CStoreQueries& queries, int64_t id, const StoreRun& run, ReportData& data)
+{
+    std::vector<StoreAlarm> alarms;
+    if (!queries.Alarms(id, alarms))
+        return false;
+    for (const StoreAlarm& alarm : alarms) {
+        const bool named = !alarm.Name.empty() && alarm.Text.rfind(alarm.Name + " ", 0) == 0;
+        data.Alarms.push_back(ReportAlarm { StationText(alarm.TimeMs, run.UtcOffsetMin), alarm.Name,
+            named ? alarm.Text.substr(alarm.Name.size() + 1) : alarm.Text, alarm.RowNumber });
+    }
+    return true;
+}
+
 void TakeStoredFacts(const StoreRun& run, const StoredEnd& end, ReportData& data, ReportRun& shown)
 {
     shown.Label = run.Uuid;
@@ -157,6 +171,10 @@ bool AddStoredRun(CStoreQueries& queries, const std::string& uuid, ReportData& d
     }
     ReportRun& shown = data.Runs.emplace_back();
     TakeStoredFacts(run, end, data, shown);
+    if (!AddStoredAlarms(queries, id, run, data)) {
+        problem = "The store could not be read: " + queries.Problem();
+        return false;
+    }
     return AddStoredRows(queries, id, run, channels, *builder, data.Title == kLotReport ? run.Uuid : std::string(),
         startMs, shown, problem);
 }

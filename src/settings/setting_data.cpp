@@ -52,18 +52,51 @@ std::string ReadText(const CSimpleIniA& ini, const char* section, const char* ke
     return text == nullptr ? fallback : std::string(text);
 }
 
-// [ALARM] MarginPercent: a share of the span, 0 (off) up to half of it, where every reading
-// inside the limits would be marginal. Anything else is noted and the band is off.
-double ReadMarginPercent(const CSimpleIniA& ini, std::map<std::string, std::string>& warnings)
+// A number of the "C" convention from `low` to `high`; anything else is noted and `fallback` is used.
+double ReadRangedReal(const CSimpleIniA& ini, const char* section, const char* key, double low, double high,
+    double fallback, std::map<std::string, std::string>& warnings)
 {
-    const char* text = ini.GetValue("ALARM", "MarginPercent", nullptr);
+    const char* text = ini.GetValue(section, key, nullptr);
     double value = 0.0;
     if (text == nullptr)
-        return kDefaultMarginPercent;
-    if (ParseDoubleC(text, value) && value >= 0.0 && value <= kMaxMarginPercent)
+        return fallback;
+    if (ParseDoubleC(text, value) && value >= low && value <= high)
         return value;
-    warnings["MarginPercent"] = FormatC(kConfigValueNotAChoice, "MarginPercent", text, "0");
-    return kDefaultMarginPercent;
+    warnings[key] = FormatC(kConfigValueNotAChoice, key, text, FormatC("%g", fallback).c_str());
+    return fallback;
+}
+
+// A whole number from `low` to `high`; anything else is noted and `fallback` is used.
+int32_t ReadRangedInt(const CSimpleIniA& ini, const char* section, const char* key, int32_t low, int32_t high,
+    int32_t fallback, std::map<std::string, std::string>& warnings)
+{
+    const char* text = ini.GetValue(section, key, nullptr);
+    if (text == nullptr)
+        return fallback;
+    size_t used = 0;
+    const int64_t value = StrToLongLongC(text, &used);
+    if (used != 0 && used == std::strlen(text) && value >= low && value <= high)
+        return static_cast<int32_t>(value);
+    warnings[key] = FormatC(kConfigValueNotAChoice, key, text, std::to_string(fallback).c_str());
+    return fallback;
+}
+
+// [ALARM]: MarginPercent is a share of the span, 0 (off) up to half of it, where every reading
+// inside the limits would be marginal; each alarm kind is off at 0.
+void ReadAlarmKeys(const CSimpleIniA& ini, CSettingData& data, std::map<std::string, std::string>& warnings)
+{
+    data.MarginPercent
+        = ReadRangedReal(ini, "ALARM", "MarginPercent", 0.0, kMaxMarginPercent, kDefaultMarginPercent, warnings);
+    AlarmSettings& alarms = data.Alarms;
+    const AlarmSettings defaults;
+    alarms.ConsecutiveFail
+        = ReadRangedInt(ini, "ALARM", "ConsecutiveFail", 0, kMaxAlarmCount, defaults.ConsecutiveFail, warnings);
+    alarms.YieldScans = ReadRangedInt(ini, "ALARM", "YieldScans", 0, kMaxAlarmCount, defaults.YieldScans, warnings);
+    alarms.YieldPercent = ReadRangedReal(ini, "ALARM", "YieldPercent", 0.0, 100.0, defaults.YieldPercent, warnings);
+    alarms.RunRules = ReadRangedInt(ini, "ALARM", "RunRules", 0, 1, defaults.RunRules, warnings);
+    alarms.CpkBelow = ReadRangedReal(ini, "ALARM", "CpkBelow", 0.0, kMaxCpkBelow, defaults.CpkBelow, warnings);
+    alarms.CpkAfter = ReadRangedInt(ini, "ALARM", "CpkAfter", 2, kMaxAlarmCount, defaults.CpkAfter, warnings);
+    alarms.StopOnAlarm = ReadRangedInt(ini, "ALARM", "StopOnAlarm", 0, 1, defaults.StopOnAlarm, warnings);
 }
 
 int32_t Flag(int32_t value)
@@ -227,7 +260,7 @@ void CSettingData::Load()
     Operator = ReadText(ini, "TRACE", "Operator", "");
     Lot = ReadText(ini, "TRACE", "Lot", "");
     PartNo = ReadText(ini, "TRACE", "PartNo", "");
-    MarginPercent = ReadMarginPercent(ini, LoadWarnings);
+    ReadAlarmKeys(ini, *this, LoadWarnings);
 }
 
 template <typename Fill> bool CSettingData::WriteKeys(IUserPrompt& prompt, Fill fill)
@@ -276,6 +309,13 @@ bool CSettingData::Save(IUserPrompt& prompt)
         ini.SetValue("STORE", "Station", Station.c_str());
         ini.SetValue("STORE", "Server", ConninfoMayHoldPassword(StoreServer) ? "" : StoreServer.c_str());
         ini.SetValue("ALARM", "MarginPercent", FormatC("%g", MarginPercent).c_str());
+        SetInt(ini, "ALARM", "ConsecutiveFail", Alarms.ConsecutiveFail);
+        SetInt(ini, "ALARM", "YieldScans", Alarms.YieldScans);
+        ini.SetValue("ALARM", "YieldPercent", FormatC("%g", Alarms.YieldPercent).c_str());
+        SetInt(ini, "ALARM", "RunRules", Alarms.RunRules);
+        ini.SetValue("ALARM", "CpkBelow", FormatC("%g", Alarms.CpkBelow).c_str());
+        SetInt(ini, "ALARM", "CpkAfter", Alarms.CpkAfter);
+        SetInt(ini, "ALARM", "StopOnAlarm", Alarms.StopOnAlarm);
     });
 }
 

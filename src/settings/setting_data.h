@@ -7,6 +7,23 @@
 
 #include "base/user_prompt.h"
 
+// The alarms a capture raises ([ALARM]): each kind is off at 0, as it is by default.
+struct AlarmSettings {
+    int32_t ConsecutiveFail = 0; // this many failing readings in a row on one channel
+    int32_t YieldScans = 0; // the yield of a channel's last this many judged readings ...
+    double YieldPercent = 0.0; // ... below this share (0: off)
+    int32_t RunRules = 0; // a run rule broken (1: rules 1 to 4)
+    double CpkBelow = 0.0; // a channel's Cpk below this ...
+    int32_t CpkAfter = 30; // ... once it has this many numeric readings
+    int32_t StopOnAlarm = 0; // an alarm stops the run
+
+    [[nodiscard]] bool Any() const
+    {
+        return ConsecutiveFail > 0 || (YieldScans > 0 && YieldPercent > 0.0) || RunRules != 0 || CpkBelow > 0.0;
+    }
+    [[nodiscard]] bool operator==(const AlarmSettings&) const = default;
+};
+
 // The application's own configuration, kept in "Vx6207App.ini" in the data folder: the model,
 // the communication parameters, what a result record holds, the external-trigger filter, the
 // result-file format and the acquisition options kept between runs.
@@ -88,6 +105,7 @@ public:
     // The marginal band of the statistics ([ALARM] MarginPercent): a reading inside the limits
     // within this share of the span from one of them counts as marginal; 0: off.
     double MarginPercent = 0.0;
+    AlarmSettings Alarms;
     std::string DataFolder;
     // A configuration file named explicitly (the command line's --config); empty: the data folder's.
     std::string IniFile;
@@ -111,6 +129,8 @@ inline constexpr const char* kConfigServerPassword
 inline constexpr int32_t kDefaultTrendPoints = 10000;
 inline constexpr double kDefaultMarginPercent = 0.0;
 inline constexpr double kMaxMarginPercent = 50.0;
+inline constexpr int32_t kMaxAlarmCount = 1000000; // readings or scans an alarm may look back over
+inline constexpr double kMaxCpkBelow = 10.0;
 inline constexpr int32_t kMinTrendPoints = 100;
 inline constexpr int32_t kMaxTrendPoints = 1000000;
 inline constexpr int32_t kMaxReconnectSeconds = 86400;

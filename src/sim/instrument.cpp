@@ -107,6 +107,7 @@ CInstrument::CInstrument(const SimOptions& options)
     , m_mux(m_model)
     , m_measurement(m_settings, m_mux, options.DefaultResistance, options.ChannelResistance, options.OverRange)
 {
+    m_measurement.SetChannelReadings(options.ChannelReadings);
     ResetState();
     ApplyPowerOnPreset();
 }

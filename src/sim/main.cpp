@@ -1,4 +1,5 @@
 // vx6207-sim: the simulated resistance meter as a program, for demos and manual tests.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -24,6 +25,27 @@ bool ParseChannelResistances(const std::vector<std::string>& items, std::map<int
             || !ParseDoubleC(item.substr(equals + 1), ohms) || channel < 0 || channel > 42)
             return false;
         table[channel] = ohms;
+    }
+    return true;
+}
+
+// "CH=OHMS,OHMS,..." into the channel reading sequences.
+bool ParseChannelReadings(const std::vector<std::string>& items, std::map<int, std::vector<double>>& table)
+{
+    for (const std::string& item : items) {
+        const size_t equals = item.find('=');
+        int32_t channel = 0;
+        if (equals == std::string::npos || !ParseInt32C(item.substr(0, equals), channel) || channel < 0 || channel > 42)
+            return false;
+        std::vector<double>& readings = table[channel];
+        for (size_t start = equals + 1; start <= item.size();) {
+            const size_t comma = std::min(item.find(',', start), item.size());
+            double ohms = 0.0;
+            if (!ParseDoubleC(item.substr(start, comma - start), ohms))
+                return false;
+            readings.push_back(ohms);
+            start = comma + 1;
+        }
     }
     return true;
 }
@@ -58,6 +80,14 @@ void AddMuxOptions(CLI::App& app, SimOptions& options, std::vector<std::string>&
     app.add_flag("--fail-stop", options.MuxFailStop, "Scans stop at the first failing channel");
     app.add_option(
         "--channel-limits", limitItems, "Comparator limits of a channel: CH=LOWER:UPPER in ohms (0 = front)");
+}
+
+// Readings given one by one, for alarms and charts that need a known sequence.
+void AddSequenceOption(CLI::App& app, std::vector<std::string>& readingItems)
+{
+    app.add_option("--channel-readings", readingItems,
+        "Resistances one channel's readings give in turn, without noise: CH=OHMS,OHMS,... (0 = front; the last "
+        "repeats)");
 }
 
 void AddOptions(CLI::App& app, SimOptions& options, std::vector<std::string>& channelItems)
@@ -143,6 +173,8 @@ int main(int argc, char** argv)
     AddOptions(app, options, channelItems);
     std::vector<std::string> limitItems;
     AddMuxOptions(app, options, limitItems);
+    std::vector<std::string> readingItems;
+    AddSequenceOption(app, readingItems);
     app.add_option("--tcp", tcpPort, "Serve TCP on 127.0.0.1:PORT (0 = any free port)")->check(CLI::Range(0, 65535));
     app.add_flag("--pty", usePty, "Serve a pseudo-terminal");
     SAnswerSource source;
@@ -154,6 +186,10 @@ int main(int argc, char** argv)
     }
     if (!ParseChannelLimits(limitItems, options.ChannelLimits)) {
         std::fprintf(stderr, "--channel-limits takes CH=LOWER:UPPER with CH from 0 to 42\n");
+        return 2;
+    }
+    if (!ParseChannelReadings(readingItems, options.ChannelReadings)) {
+        std::fprintf(stderr, "--channel-readings takes CH=OHMS,OHMS,... with CH from 0 to 42\n");
         return 2;
     }
     if (tcpPort < 0 && !usePty) {

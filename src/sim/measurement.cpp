@@ -1,5 +1,6 @@
 #include "sim/measurement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/numeric_locale.h"
@@ -68,6 +69,17 @@ double CMeasurement::Noisy(double ohms)
     return ohms * (1.0 + spread(m_random));
 }
 
+double CMeasurement::NextOhms(int channel)
+{
+    const auto sequence = m_channelReadings.find(channel);
+    if (sequence == m_channelReadings.end() || sequence->second.empty())
+        return Noisy(Ohms(channel));
+    size_t& taken = m_readingsTaken[channel];
+    const double ohms = sequence->second[std::min(taken, sequence->second.size() - 1)];
+    ++taken;
+    return ohms;
+}
+
 std::string CMeasurement::FormatValue(double value)
 {
     return FormatC("%.5E", value);
@@ -95,7 +107,7 @@ std::string CMeasurement::ReadFront(bool withLimit)
         const bool compOn = m_settings.Flag(SimHeader::kLimitState);
         return withLimit ? std::string(kOverRangeText) + "," + (compOn ? "HI" : "OFF") : kOverRangeText;
     }
-    double value = Noisy(Ohms(0));
+    double value = NextOhms(0);
     if (m_settings.Flag(SimHeader::kScalingState))
         value = m_settings.Real(SimHeader::kScalingA) * value + m_settings.Real(SimHeader::kScalingB);
     const std::string text = FormatValue(value);
@@ -121,7 +133,7 @@ SimChannelResult CMeasurement::MeasureChannel(int channel)
         result.Judgement = JudgeChannel(result.Comparator, conditions.PassCode, true);
         return result;
     }
-    double value = Noisy(Ohms(channel));
+    double value = NextOhms(channel);
     if (conditions.ScalingOn)
         value = conditions.ScalingA * value + conditions.ScalingB;
     result.Value = FormatValue(value);

@@ -35,6 +35,8 @@ public:
         std::map<int, double> channelOhms, bool overRange);
 
     void SetChannelResistance(int channel, double ohms) { m_channelOhms[channel] = ohms; }
+    // The resistances a channel's readings give in turn, without noise; the last one repeats.
+    void SetChannelReadings(std::map<int, std::vector<double>> readings) { m_channelReadings = std::move(readings); }
 
     // The reply to ":READ?" (a whole scan, one scan step, or one reading) and to ":FETCh?".
     [[nodiscard]] std::string Read(bool withLimit);
@@ -52,6 +54,8 @@ public:
 private:
     [[nodiscard]] double Ohms(int channel) const;
     [[nodiscard]] double Noisy(double ohms);
+    // The resistance of the channel's next reading: its sequence's next, else noisy.
+    [[nodiscard]] double NextOhms(int channel);
     [[nodiscard]] static std::string FormatValue(double value);
     [[nodiscard]] std::string ReadFront(bool withLimit);
     [[nodiscard]] SimChannelResult MeasureChannel(int channel);
@@ -64,6 +68,8 @@ private:
     const CMuxState& m_mux;
     double m_defaultOhms;
     std::map<int, double> m_channelOhms;
+    std::map<int, std::vector<double>> m_channelReadings;
+    std::map<int, size_t> m_readingsTaken;
     bool m_overRange;
     std::mt19937 m_random { 6207 };
     std::array<SimChannelResult, kSimChannels> m_results;

@@ -40,6 +40,8 @@ struct SimOptions {
     unsigned BaudRate = 0; // pty only: answer only when the client's line speed is this (0 = any)
     double DefaultResistance = 1.23456e-3; // ohms, per channel unless overridden
     std::map<int, double> ChannelResistance; // channel (1..42) -> ohms; front terminals use channel 0
+    // Channel -> the resistances its readings give in turn, exactly (no noise); the last repeats.
+    std::map<int, std::vector<double>> ChannelReadings;
     bool OverRange = false; // readings answer the over-range text
     std::string TranscriptPath; // every received line, without CR LF, flushed per line
 

@@ -55,6 +55,15 @@ struct StoreRow {
     std::vector<StoreReading> Readings;
 };
 
+struct StoreAlarm { // an alarm raised during the run
+    int32_t RowNumber = 0; // the row that raised it, as the file numbers it
+    int64_t TimeMs = 0; // UTC ms of that row
+    int32_t Channel = 0; // 0: the front terminal
+    std::string Name; // the channel's name ("FRONT", "CH17")
+    std::string Kind; // "consecutive-fail", "yield", "run-rule", "cpk"
+    std::string Text; // "CH17 4 consecutive FAIL"
+};
+
 class CResultStore {
 public:
     CResultStore();
@@ -81,6 +90,8 @@ public:
     [[nodiscard]] bool AppendRow(const StoreRow& row);
     // Appends several rows in one transaction (importing result files): all or none.
     [[nodiscard]] bool AppendRows(const std::vector<StoreRow>& rows);
+    // Keeps an alarm of the current run, in a transaction of its own.
+    [[nodiscard]] bool AppendAlarm(const StoreAlarm& alarm);
     // Ends the current run: its end time, how it ended and the cause (empty when none).
     [[nodiscard]] bool EndRun(RunEnd how, const std::string& cause);
     // The id of the current run in the file (0 when none), for the store's own queries.
@@ -100,13 +111,15 @@ private:
 
     bool Fail(const std::string& cause);
     bool FailSql(const char* what);
+    // A run is begun in the open file; false, with the problem, otherwise.
+    [[nodiscard]] bool RunOpen();
     bool OpenConnection(std::string& cause);
     bool OpenSchema(std::string& cause, bool& busy);
     bool InsertRow(const StoreRow& row);
     bool WriteRows(const StoreRow* rows, size_t count);
 };
 
-inline constexpr int kStoreSchemaVersion = 4; // version 1 is the fixture kept in tests/store
+inline constexpr int kStoreSchemaVersion = 5; // version 1 is the fixture kept in tests/store
 
 // The station's store in the data folder: DATA/results.sqlite.
 std::string DefaultStorePath(const std::string& dataFolder);

@@ -30,7 +30,7 @@ struct CResultStore::Impl {
     CStoreStatement insertRow, insertReading, countReading;
     CStoreStatement findJudgement, insertJudgement;
     CStoreStatement findStation, insertStation, insertRun, insertChannel, endRun;
-    CStoreStatement timesMeasured;
+    CStoreStatement timesMeasured, insertAlarm;
 
     [[nodiscard]] bool PrepareStatements();
     void FinalizeStatements();

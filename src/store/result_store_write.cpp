@@ -70,14 +70,16 @@ bool CResultStore::Impl::PrepareStatements()
         && endRun.Prepare(db, "UPDATE run SET end_ms=?, ended=?, cause=? WHERE id=?")
         && timesMeasured.Prepare(db,
             "SELECT count(*) FROM row JOIN run ON run.id=row.run_id WHERE row.serial=? AND run.lot IS ?"
-            " AND row.gap=0");
+            " AND row.gap=0")
+        && insertAlarm.Prepare(
+            db, "INSERT INTO alarm(run_id, row_number, time_ms, channel, name, kind, text) VALUES(?,?,?,?,?,?,?)");
 }
 
 void CResultStore::Impl::FinalizeStatements()
 {
     for (CStoreStatement* statement :
         { &begin, &commit, &rollback, &insertRow, &insertReading, &countReading, &findJudgement, &insertJudgement,
-            &findStation, &insertStation, &insertRun, &insertChannel, &endRun, &timesMeasured })
+            &findStation, &insertStation, &insertRun, &insertChannel, &endRun, &timesMeasured, &insertAlarm })
         statement->Finalize();
 }
 
@@ -227,10 +229,8 @@ bool CResultStore::InsertRow(const StoreRow& row)
 bool CResultStore::WriteRows(const StoreRow* rows, size_t count)
 {
     Impl& s = *m_impl;
-    if (s.db == nullptr)
-        return Fail("the store is not open");
-    if (s.runId == 0)
-        return Fail("no run has been started");
+    if (!RunOpen())
+        return false;
     if (!Run(s.begin))
         return FailSql("cannot write the row");
     s.counts.clear();
@@ -262,13 +262,34 @@ bool CResultStore::AppendRows(const std::vector<StoreRow>& rows)
     return WriteRows(rows.data(), rows.size());
 }
 
+bool CResultStore::RunOpen()
+{
+    if (m_impl->db == nullptr)
+        return Fail("the store is not open");
+    return m_impl->runId != 0 || Fail("no run has been started");
+}
+
+bool CResultStore::AppendAlarm(const StoreAlarm& alarm)
+{
+    Impl& s = *m_impl;
+    if (!RunOpen())
+        return false;
+    CStoreStatement& a = s.insertAlarm;
+    a.Int(1, s.runId);
+    a.Int(2, alarm.RowNumber);
+    a.Int(3, alarm.TimeMs);
+    a.Int(4, alarm.Channel);
+    a.Text(5, alarm.Name);
+    a.TextAlways(6, alarm.Kind);
+    a.TextAlways(7, alarm.Text);
+    return Run(a) || FailSql("cannot write the alarm");
+}
+
 bool CResultStore::EndRun(RunEnd how, const std::string& cause)
 {
     Impl& s = *m_impl;
-    if (s.db == nullptr)
-        return Fail("the store is not open");
-    if (s.runId == 0)
-        return Fail("no run has been started");
+    if (!RunOpen())
+        return false;
     CStoreStatement& e = s.endRun;
     e.Int(1, NowUtcMs());
     e.Int(2, static_cast<int32_t>(how));

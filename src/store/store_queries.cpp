@@ -300,6 +300,18 @@ bool CStoreQueries::RowSpan(int64_t runId, int64_t& rows, int64_t& firstMs, int6
     return true;
 }
 
+bool CStoreQueries::Alarms(int64_t runId, std::vector<StoreAlarm>& alarms)
+{
+    alarms.clear();
+    CQueryStatement select(m_db,
+        "SELECT row_number, time_ms, channel, ifnull(name, ''), kind, text FROM alarm WHERE run_id = ?1 ORDER BY id");
+    select.Bind(1, runId);
+    while (select.Step())
+        alarms.push_back(StoreAlarm { static_cast<int32_t>(select.Int(0)), select.Int(1),
+            static_cast<int32_t>(select.Int(2)), select.Text(3), select.Text(4), select.Text(5) });
+    return !select.Failed() || Fail();
+}
+
 bool CStoreQueries::FindSerial(const std::string& serial, std::vector<SerialHit>& hits)
 {
     hits.clear();

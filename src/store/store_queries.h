@@ -125,6 +125,8 @@ public:
     // How many rows the run holds, and the times of its first and last row (UTC ms, 0 without rows).
     [[nodiscard]] bool RowSpan(int64_t runId, int64_t& rows, int64_t& firstMs, int64_t& lastMs);
     [[nodiscard]] bool Yield(YieldGroup by, const StoreFilter& filter, std::vector<YieldLine>& lines);
+    // The alarms raised during the run, in the order raised.
+    [[nodiscard]] bool Alarms(int64_t runId, std::vector<StoreAlarm>& alarms);
     // Every measurement of the part, newest first.
     [[nodiscard]] bool FindSerial(const std::string& serial, std::vector<SerialHit>& hits);
     // "ok", or the lines PRAGMA integrity_check gives.

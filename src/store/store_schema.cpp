@@ -83,6 +83,16 @@ CREATE TABLE forward_run(
     run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
     ended INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY(target_id, run_id)) WITHOUT ROWID;
+CREATE TABLE alarm(
+    id INTEGER PRIMARY KEY,
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    row_number INTEGER NOT NULL,
+    time_ms INTEGER NOT NULL,
+    channel INTEGER NOT NULL,
+    name TEXT,
+    kind TEXT NOT NULL,
+    text TEXT NOT NULL);
+CREATE INDEX alarm_by_run ON alarm(run_id, id);
 )sql";
 
 // The first version: no part serial, retest, operator, lot or part number; judgements as text.
@@ -237,6 +247,20 @@ CREATE TABLE forward_run(
     PRIMARY KEY(target_id, run_id)) WITHOUT ROWID;
 )sql";
 
+// Version 4 to 5: the alarms raised during each run. Only a new table.
+const char* const kMigration4To5 = R"sql(
+CREATE TABLE alarm(
+    id INTEGER PRIMARY KEY,
+    run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+    row_number INTEGER NOT NULL,
+    time_ms INTEGER NOT NULL,
+    channel INTEGER NOT NULL,
+    name TEXT,
+    kind TEXT NOT NULL,
+    text TEXT NOT NULL);
+CREATE INDEX alarm_by_run ON alarm(run_id, id);
+)sql";
+
 } // namespace
 
 const char* StoreMigrationFrom(int fromVersion)
@@ -248,6 +272,8 @@ const char* StoreMigrationFrom(int fromVersion)
         return kMigration2To3;
     case 3:
         return kMigration3To4;
+    case 4:
+        return kMigration4To5;
     default:
         return nullptr;
     }

@@ -18,6 +18,8 @@
 // has one writer at a time, so a row committed later has a larger id) and since when it could not
 // be reached, and why; forward_run(target_id, run_id, ended): the runs it holds, and whether it
 // holds their end.
+// alarm(id, run_id, row_number, time_ms, channel, name, kind, text): each alarm raised during a
+// run, with the row (its number in the file) and the channel that raised it, indexed by run.
 
 #include <cstdint>
 

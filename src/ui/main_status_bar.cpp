@@ -70,8 +70,10 @@ CMainStatusBar::CMainStatusBar(QWidget* parent)
     , m_rate(AddField("statusRate", "99999.9 readings/s"))
     , m_file(AddElidedField("statusFile", 3, 40, Qt::ElideMiddle))
     , m_server(AddElidedField("statusServer", 0, 0, Qt::ElideRight))
+    , m_alarm(AddElidedField("statusAlarm", 0, 0, Qt::ElideRight))
 {
     m_server->hide();
+    m_alarm->hide();
     setSizeGripEnabled(true);
     m_file->setTextFormat(Qt::RichText);
     // The link opens the folder, where the operator finds the file beside the earlier ones.
@@ -128,14 +130,34 @@ void CMainStatusBar::SetResultFile(const QString& path)
     m_file->setToolTip(path);
 }
 
-void CMainStatusBar::SetServer(const QString& text, bool alarm)
+void CMainStatusBar::ShowNote(CElidedLabel& field, const QString& text, bool red)
 {
     // The reason of an outage may be long: the field keeps the start, the tool tip has it all.
-    constexpr int kWidestServer = 360;
-    m_server->setMinimumWidth(std::min(m_server->fontMetrics().horizontalAdvance(text), kWidestServer));
-    m_server->SetWhole(text);
-    m_server->setStyleSheet(alarm ? QStringLiteral("color: red;") : QString());
-    m_server->setVisible(!text.isEmpty());
+    constexpr int kWidestNote = 360;
+    field.setMinimumWidth(std::min(field.fontMetrics().horizontalAdvance(text), kWidestNote));
+    field.SetWhole(text);
+    field.setStyleSheet(red ? QStringLiteral("color: red;") : QString());
+    field.setVisible(!text.isEmpty());
+}
+
+void CMainStatusBar::SetServer(const QString& text, bool alarm)
+{
+    ShowNote(*m_server, text, alarm);
+}
+
+void CMainStatusBar::SetAlarm(const QString& text)
+{
+    ShowNote(*m_alarm, text, true);
+}
+
+QString CMainStatusBar::AlarmText() const
+{
+    return m_alarm->Whole();
+}
+
+bool CMainStatusBar::AlarmShown() const
+{
+    return !m_alarm->isHidden();
 }
 
 QString CMainStatusBar::ServerText() const

@@ -21,6 +21,10 @@ public:
     void SetServer(const QString& text, bool alarm);
     [[nodiscard]] QString ServerText() const;
     [[nodiscard]] bool ServerShown() const;
+    // The last alarm of the run, in red; an empty text hides the field.
+    void SetAlarm(const QString& text);
+    [[nodiscard]] QString AlarmText() const;
+    [[nodiscard]] bool AlarmShown() const;
 
     // The texts shown, for tests: connection, state, rows, elapsed, rate, file.
     [[nodiscard]] QStringList Texts() const;
@@ -30,6 +34,8 @@ private:
     QLabel* AddField(const char* name, const char* widest);
     // A field whose text gives way to the others, elided, at least `minimum` wide.
     CElidedLabel* AddElidedField(const char* name, int stretch, int minimum, Qt::TextElideMode mode);
+    // A field shown only with a text, red when `red`.
+    static void ShowNote(CElidedLabel& field, const QString& text, bool red);
 
     CElidedLabel* m_connection;
     QLabel* m_state;
@@ -38,5 +44,6 @@ private:
     QLabel* m_rate;
     CElidedLabel* m_file;
     CElidedLabel* m_server;
+    CElidedLabel* m_alarm;
     QString m_path;
 };

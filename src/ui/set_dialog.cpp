@@ -50,14 +50,23 @@ CSetDialog::CSetDialog(const CSettingData& values, CInstrumentLink& link, IUserP
     , m_prompt(prompt)
 {
     setWindowTitle(UiText("Capture Settings"));
+    // The alarms stand beside the rest, so that the dialog fits a small screen's height.
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(BuildDetails());
-    layout->addWidget(BuildFormat());
-    layout->addWidget(BuildFilter());
-    layout->addWidget(AddCheck(kNewFilePerRunId, "New file at each Start", values.NewFilePerRun));
-    layout->addWidget(AddCheck(kSaveSetupId, "Save the measurement conditions with the results", values.SaveSetup));
-    layout->addWidget(BuildReconnect());
-    layout->addWidget(BuildTrace());
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(BuildDetails());
+    left->addWidget(BuildFormat());
+    left->addWidget(BuildFilter());
+    left->addWidget(AddCheck(kNewFilePerRunId, "New file at each Start", values.NewFilePerRun));
+    left->addWidget(AddCheck(kSaveSetupId, "Save the measurement conditions with the results", values.SaveSetup));
+    left->addWidget(BuildReconnect());
+    left->addWidget(BuildTrace());
+    columns->addLayout(left);
+    auto* right = new QVBoxLayout;
+    right->addWidget(BuildAlarms());
+    right->addStretch(1);
+    columns->addLayout(right);
+    layout->addLayout(columns);
     BuildHiddenPortLists();
     layout->addWidget(AddOkCancel(this, true));
     SetChildFonts(this, UiFont(8.0));
@@ -213,6 +222,9 @@ void CSetDialog::accept()
         edit->setFocus();
         return;
     }
+    AlarmSettings alarms = m_values.Alarms;
+    if (!ReadAlarms(alarms))
+        return;
     const int port = m_ports->currentIndex();
     std::string chosenPort;
     if (m_ports->count() > 0 && port >= 0 && static_cast<size_t>(port) < m_link.PortTable.PortNames.size()) {
@@ -239,5 +251,6 @@ void CSetDialog::accept()
     m_values.Operator = m_trace[0]->text().toStdString();
     m_values.Lot = m_trace[1]->text().toStdString();
     m_values.PartNo = m_trace[2]->text().toStdString();
+    m_values.Alarms = alarms;
     QDialog::accept();
 }

@@ -99,6 +99,9 @@ private:
     QWidget* BuildFilter();
     QWidget* BuildReconnect();
     QWidget* BuildTrace();
+    QWidget* BuildAlarms();
+    // The alarm fields read into `alarms`; false (told, the field focused) when one is refused.
+    [[nodiscard]] bool ReadAlarms(AlarmSettings& alarms);
     void BuildHiddenPortLists();
     void FillPortLists();
     QCheckBox* AddCheck(int id, const char* caption, int32_t value);
@@ -113,4 +116,14 @@ private:
     QLineEdit* m_filterTime = nullptr;
     QLineEdit* m_reconnect = nullptr;
     std::array<QLineEdit*, kSetTraceIds.size()> m_trace {};
+    std::array<QLineEdit*, kAlarmFieldCount> m_alarmFields {};
+    QCheckBox* m_runRules = nullptr;
+    QCheckBox* m_stopOnAlarm = nullptr;
 };
+
+// The ids of the "Alarms" group of "Capture Settings": the group, its fields in the order of
+// AlarmFields, "Run rules broken" and "Stop on alarm".
+inline constexpr int kAlarmGroupId = 1060;
+inline constexpr std::array<int, kAlarmFieldCount> kAlarmFieldIds = { 1061, 1062, 1063, 1064, 1065 };
+inline constexpr int kRunRulesId = 1066;
+inline constexpr int kStopOnAlarmId = 1067;

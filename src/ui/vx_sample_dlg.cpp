@@ -21,6 +21,7 @@
 #include "host/startup_settings.h"
 #include "host/store_feed.h"
 #include "link/instrument_link.h"
+#include "ui/alarm_banner.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
 #include "ui/main_status_bar.h"
@@ -320,6 +321,8 @@ void CVxSampleDlg::OnStart()
     m_serialLogic.NewRun();
     ReturnToLiveRun();
     m_liveView->Reset(m_data); // rows of this run arrive queued, after this
+    m_alarmBanner->Clear(); // the alarms of the last run are in the store
+    m_statusBar->SetAlarm({});
     m_statistics->Show(m_liveView->Model().Statistics(), m_liveView->Unit());
     const RunRequest& c = m_request;
     const int64_t asked = c.RecordLimit > 0 ? c.RecordLimit : c.Method == CaptureMethod::Interval ? c.Count : 0;

@@ -31,6 +31,7 @@ class CStatisticsTable;
 class QSplitter;
 class QTimer;
 class CLiveView;
+class CAlarmBanner;
 class IPortSource;
 class QAction;
 class QButtonGroup;
@@ -145,12 +146,14 @@ public:
     void ShowReconnecting(const std::string& text) override;
     void ShowWaiting(const std::string& text) override;
     void GapRecorded(double seconds) override;
+    void AlarmRaised(const std::string& text, bool stops) override;
 
     void ShowModel(int32_t code);
     void SetModelState(int32_t code);
 
     CStatisticsTable& Statistics() { return *m_statistics; }
     CMainStatusBar& StatusBar() { return *m_statusBar; }
+    CAlarmBanner& AlarmBanner() { return *m_alarmBanner; }
 
     // Escape never closes the window.
     void reject() override { }
@@ -272,6 +275,7 @@ private:
     CMenuBarKeys* m_menuKeys = nullptr;
     std::array<QAction*, kMenuCommandCount> m_menu {};
     CLiveView* m_liveView = nullptr;
+    CAlarmBanner* m_alarmBanner = nullptr; // above the live view
     QSplitter* m_splitter = nullptr; // the controls | the live view and the statistics
     QSplitter* m_viewSide = nullptr;
     CStatisticsTable* m_statistics = nullptr;

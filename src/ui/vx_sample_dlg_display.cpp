@@ -1,5 +1,6 @@
 // What the acquisition shows in the main window, and the enable rules applied to its controls.
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 
 #include "acquisition/reply_processing.h"
 #include "settings/model_info.h"
+#include "ui/alarm_banner.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
 #include "ui/main_status_bar.h"
@@ -115,6 +117,14 @@ void CVxSampleDlg::ShowRunStatus()
 void CVxSampleDlg::GapRecorded(double seconds)
 {
     m_liveView->AddGap(seconds);
+}
+
+void CVxSampleDlg::AlarmRaised(const std::string& text, bool stops)
+{
+    // Seen on the band, kept in the status bar after the band is closed, heard when looking away.
+    m_alarmBanner->Raise(UiText(text), stops);
+    m_statusBar->SetAlarm(UiText("Alarm: ") + UiText(text));
+    QApplication::beep();
 }
 
 void CVxSampleDlg::BuildStepList(bool muxOn, const StepTexts& names)

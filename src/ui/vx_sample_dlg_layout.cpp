@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "ui/alarm_banner.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/live_view.h"
 #include "ui/main_status_bar.h"
@@ -346,7 +347,14 @@ void CVxSampleDlg::BuildControls()
     BuildLiveView();
     m_viewSide = new QSplitter(Qt::Vertical, m_splitter);
     m_viewSide->setChildrenCollapsible(false);
-    m_viewSide->addWidget(m_liveView);
+    // An alarm's band stands above the live view, where the operator looks during a run.
+    auto* viewColumn = new QWidget(m_viewSide);
+    auto* viewLayout = new QVBoxLayout(viewColumn);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    m_alarmBanner = new CAlarmBanner(viewColumn);
+    viewLayout->addWidget(m_alarmBanner);
+    viewLayout->addWidget(m_liveView, 1);
+    m_viewSide->addWidget(viewColumn);
     m_statistics = new CStatisticsTable(m_dialogs, m_prompt, m_viewSide);
     m_viewSide->addWidget(m_statistics);
     m_viewSide->setStretchFactor(0, 3);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/numeric_locale.h"
 #include "settings/model_info.h"
 #include "settings/setting_data.h"
 #include "uilogic/field_exchange.h"
@@ -49,6 +50,40 @@ bool CheckFilterTime(const std::string& text, int32_t& value, std::string& messa
 bool CheckReconnectSeconds(const std::string& text, int32_t& value, std::string& message)
 {
     return ExchangeIntRange(text, 0, kMaxReconnectSeconds, value, message);
+}
+
+AlarmFields AlarmFieldsOf(const AlarmSettings& alarms)
+{
+    AlarmFields fields;
+    fields.Texts = { FormatC("%d", static_cast<int>(alarms.ConsecutiveFail)),
+        FormatC("%d", static_cast<int>(alarms.YieldScans)), FormatC("%g", alarms.YieldPercent),
+        FormatC("%g", alarms.CpkBelow), FormatC("%d", static_cast<int>(alarms.CpkAfter)) };
+    fields.RunRules = alarms.RunRules != 0;
+    fields.StopOnAlarm = alarms.StopOnAlarm != 0;
+    return fields;
+}
+
+bool ReadAlarmFields(const AlarmFields& fields, AlarmSettings& alarms, std::string& message, size_t& refused)
+{
+    AlarmSettings read = alarms;
+    const auto real = [&](size_t index, double high, double& value) {
+        refused = index;
+        if (ExchangeDecimal(fields.Texts[index], value, message) && value >= 0.0 && value <= high)
+            return true;
+        message = FillPlaceholders(kEnterNumberBetween, 0, static_cast<long long>(high));
+        return false;
+    };
+    const auto whole = [&](size_t index, int32_t low, int32_t& value) {
+        refused = index;
+        return ExchangeIntRange(fields.Texts[index], low, kMaxAlarmCount, value, message);
+    };
+    if (!whole(0, 0, read.ConsecutiveFail) || !whole(1, 0, read.YieldScans) || !real(2, 100.0, read.YieldPercent)
+        || !real(3, kMaxCpkBelow, read.CpkBelow) || !whole(4, 2, read.CpkAfter))
+        return false;
+    read.RunRules = fields.RunRules ? 1 : 0;
+    read.StopOnAlarm = fields.StopOnAlarm ? 1 : 0;
+    alarms = read;
+    return true;
 }
 
 MessageKind KindOfMessage(const std::string& text)

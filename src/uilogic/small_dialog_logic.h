@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/setting_data.h"
+
 // "Model Setting": the list index shown for a model, and the model the dialog returns.
 class CModelSetLogic {
 public:
@@ -39,6 +41,21 @@ inline constexpr std::array<const char*, 4> kSeparatorItems = { "Comma ( , )", "
 [[nodiscard]] bool CheckFilterTime(const std::string& text, int32_t& value, std::string& message);
 // The time a lost link is tried again, 0 (off) to 86400 s.
 [[nodiscard]] bool CheckReconnectSeconds(const std::string& text, int32_t& value, std::string& message);
+
+// The "Alarms" group of "Capture Settings": the fields as typed (consecutive fails, yield scans,
+// yield %, Cpk below, Cpk after readings) and its two boxes (run rules, stop on alarm).
+inline constexpr size_t kAlarmFieldCount = 5;
+struct AlarmFields {
+    std::array<std::string, kAlarmFieldCount> Texts;
+    bool RunRules = false;
+    bool StopOnAlarm = false;
+};
+[[nodiscard]] AlarmFields AlarmFieldsOf(const AlarmSettings& alarms);
+// The settings the fields give; false with the message and the index of the field refused, and
+// `alarms` left as it was.
+[[nodiscard]] bool ReadAlarmFields(
+    const AlarmFields& fields, AlarmSettings& alarms, std::string& message, size_t& refused);
+inline constexpr const char* kEnterNumberBetween = "Enter a number between %1 and %2.";
 
 // How a message box presents a text: an error (the critical icon), a refusal (the warning icon)
 // or a notice (the information icon).

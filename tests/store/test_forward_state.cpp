@@ -37,7 +37,7 @@ TEST(ForwardState, AVersion3StoreIsBackedUpThenGainsTheForwardersTablesWithItsRo
     }
     CResultStore store;
     ASSERT_TRUE(store.Open(path)) << store.Problem();
-    EXPECT_EQ(QueryInt(store.Handle(), "PRAGMA user_version"), 4);
+    EXPECT_EQ(QueryInt(store.Handle(), "PRAGMA user_version"), kStoreSchemaVersion);
     EXPECT_EQ(QueryRows(store.Handle(), "SELECT * FROM row ORDER BY id"), rowsBefore);
     ForwardStatus status;
     std::string cause;

@@ -93,10 +93,10 @@ const BadStore kBadStores[] = {
             const std::string path = folder + "/results.sqlite";
             WriteStore(path, 3);
             CStoreReader reader(path);
-            (void)QueryText(reader.Db(), "PRAGMA user_version=5"); // checked by the refusal
+            (void)QueryText(reader.Db(), "PRAGMA user_version=6"); // checked by the refusal
             return path;
         },
-        "its schema version 5 is newer than version 4" },
+        "its schema version 6 is newer than version 5" },
     { "a database of another program",
         [](const std::string& folder, std::function<void()>&, std::string&) {
             const std::string path = folder + "/results.sqlite";
