@@ -1,6 +1,7 @@
-// Feeds readings through the live view's model (run statistics and one trend series per channel,
-// no window) as a long MUX scan records them: the mean cost per reading and the peak memory, which
-// should level off once every channel's exact tail is full, whatever the run length.
+// Feeds readings through the live view's model (run statistics with capability and run rules, one
+// trend series and one histogram per channel, no window) as a long MUX scan records them: the mean
+// cost per reading (budget 2 us) and the peak memory, which should level off once every channel's
+// exact tail is full, whatever the run length.
 // Usage: bench_live_view [READINGS] [CHANNELS]. Prints figures; never asserts on time.
 #include <algorithm>
 #include <chrono>
@@ -22,9 +23,12 @@ double PeakMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+constexpr double kBudgetMicroseconds = 2.0;
+
 struct Held {
     size_t Points = 0;
     size_t Buckets = 0;
+    size_t HistogramValues = 0;
 };
 
 Held HeldBy(const CLiveViewModel& model)
@@ -34,6 +38,7 @@ Held HeldBy(const CLiveViewModel& model)
         const CTrendSeries* series = model.Series(name);
         held.Points += series->Points().size();
         held.Buckets += series->Buckets().size();
+        held.HistogramValues += model.Histogram(name)->HeldValues();
     }
     return held;
 }
@@ -71,13 +76,14 @@ int main(int argc, char** argv)
         spent += std::chrono::steady_clock::now() - start;
         if (row % report == 0 || row + 1 == rows) {
             const Held held = HeldBy(model);
-            std::printf("readings %ld points %zu buckets %zu peak_mib %.1f\n", (row + 1) * channels, held.Points,
-                held.Buckets, PeakMiB());
+            std::printf("readings %ld points %zu buckets %zu histogram_bins %zu peak_mib %.1f\n", (row + 1) * channels,
+                held.Points, held.Buckets, held.HistogramValues, PeakMiB());
         }
     }
     const double fed = static_cast<double>(rows * channels);
     const double microseconds = std::chrono::duration<double, std::micro>(spent).count() / fed;
     std::printf("channels %d readings %.0f\n", channels, fed);
-    std::printf("us_per_reading %.3f peak_mib %.1f\n", microseconds, PeakMiB());
+    std::printf("us_per_reading %.3f budget %.1f ratio %.3f peak_mib %.1f\n", microseconds, kBudgetMicroseconds,
+        microseconds / kBudgetMicroseconds, PeakMiB());
     return 0;
 }

@@ -14,7 +14,10 @@ void CLiveViewModel::AddRow(double time, const StepArrays& steps, int stepCount,
             // Read once for both: a long file spends much of its opening here.
             const RecordedValue reading = RecordedValue::Of(value);
             m_statistics.AddReading(name, reading, judgement, channel);
-            SeriesNamed(name).AddReading(time, reading, IsFailingJudgement(judgement, channel));
+            NamedSeries& named = SeriesNamed(name);
+            named.Series.AddReading(time, reading, IsFailingJudgement(judgement, channel));
+            if (reading.Type == RecordedValue::Kind::Number)
+                named.Histogram.Add(reading.Number);
         });
 }
 
@@ -50,22 +53,60 @@ std::vector<std::string> CLiveViewModel::ChannelNames() const
     return names;
 }
 
-const CTrendSeries* CLiveViewModel::Series(const std::string& name) const
+const CLiveViewModel::NamedSeries* CLiveViewModel::Find(const std::string& name) const
 {
     const auto found
         = std::find_if(m_series.begin(), m_series.end(), [&](const NamedSeries& named) { return named.Name == name; });
-    return found != m_series.end() ? &found->Series : nullptr;
+    return found != m_series.end() ? &*found : nullptr;
 }
 
-CTrendSeries& CLiveViewModel::SeriesNamed(const std::string& name)
+const CTrendSeries* CLiveViewModel::Series(const std::string& name) const
+{
+    const NamedSeries* named = Find(name);
+    return named != nullptr ? &named->Series : nullptr;
+}
+
+const CValueHistogram* CLiveViewModel::Histogram(const std::string& name) const
+{
+    const NamedSeries* named = Find(name);
+    return named != nullptr ? &named->Histogram : nullptr;
+}
+
+const ChannelStatistics* CLiveViewModel::StatisticsOf(const std::string& name) const
+{
+    const std::vector<ChannelStatistics>& channels = m_statistics.Channels();
+    const auto found = std::find_if(
+        channels.begin(), channels.end(), [&](const ChannelStatistics& channel) { return channel.Name == name; });
+    return found != channels.end() ? &*found : nullptr;
+}
+
+HistogramChart CLiveViewModel::HistogramOf(const std::string& name, int bars) const
+{
+    const NamedSeries* named = Find(name);
+    const ChannelStatistics* statistics = StatisticsOf(name);
+    if (named == nullptr || statistics == nullptr)
+        return HistogramChartOf(CValueHistogram {}, ChannelStatistics {}, 0.0, bars);
+    return HistogramChartOf(named->Histogram, *statistics, m_statistics.MarginPercent(), bars);
+}
+
+ImrChart CLiveViewModel::ImrOf(const std::string& name) const
+{
+    const NamedSeries* named = Find(name);
+    const ChannelStatistics* statistics = StatisticsOf(name);
+    if (named == nullptr || statistics == nullptr)
+        return {};
+    return ImrChartOf(named->Series, *statistics, m_statistics.MarginPercent());
+}
+
+CLiveViewModel::NamedSeries& CLiveViewModel::SeriesNamed(const std::string& name)
 {
     // A scan of a few dozen channels: the newest channel is searched first, as in the statistics.
     const auto found = std::find_if(
         m_series.rbegin(), m_series.rend(), [&](const NamedSeries& named) { return named.Name == name; });
     if (found != m_series.rend())
-        return found->Series;
-    NamedSeries& added = m_series.emplace_back(NamedSeries { name, CTrendSeries(m_limits) });
+        return *found;
+    NamedSeries& added = m_series.emplace_back(NamedSeries { name, CTrendSeries(m_limits), {} });
     added.Series.SetUpperLimit(m_upper);
     added.Series.SetLowerLimit(m_lower);
-    return added.Series;
+    return added;
 }

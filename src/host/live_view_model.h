@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "host/channel_charts.h"
 #include "host/run_statistics.h"
 #include "host/trend_series.h"
+#include "host/value_histogram.h"
 
-// The live view's data, without any window: the run's statistics and one trend series per channel
-// (the front terminals are one channel), fed by the same recorded texts as the recorder, so the
-// plot, the channel map and the file never disagree.
+// The live view's data, without any window: the run's statistics and, per channel (the front
+// terminals are one channel), a trend series and a histogram, fed by the same recorded texts as the
+// recorder, so the plots, the channel map and the file never disagree. Bounded per channel whatever
+// the run's length: the trend's exact tail and buckets, the histogram's fine bins and the newest
+// rule breaks.
 class CLiveViewModel {
 public:
     explicit CLiveViewModel(TrendLimits limits = {});
@@ -34,13 +38,20 @@ public:
     [[nodiscard]] std::vector<std::string> ChannelNames() const;
     // nullptr for a channel without a reading yet.
     [[nodiscard]] const CTrendSeries* Series(const std::string& name) const;
+    [[nodiscard]] const CValueHistogram* Histogram(const std::string& name) const;
+    [[nodiscard]] const ChannelStatistics* StatisticsOf(const std::string& name) const;
+    // The charts of a channel (channel_charts.h); empty for a channel without a reading yet.
+    [[nodiscard]] HistogramChart HistogramOf(const std::string& name, int bars = kHistogramBars) const;
+    [[nodiscard]] ImrChart ImrOf(const std::string& name) const;
 
 private:
     struct NamedSeries {
         std::string Name;
         CTrendSeries Series;
+        CValueHistogram Histogram;
     };
-    CTrendSeries& SeriesNamed(const std::string& name);
+    NamedSeries& SeriesNamed(const std::string& name);
+    [[nodiscard]] const NamedSeries* Find(const std::string& name) const;
 
     TrendLimits m_limits;
     CRunStatistics m_statistics;

@@ -10,6 +10,7 @@
 #include "host/capability.h"
 #include "host/run_statistics.h"
 #include "host/trend_series.h"
+#include "host/value_histogram.h"
 #include "settings/meas_set_data.h"
 
 // What a report of a run (or of the runs of a lot) says, gathered in one pass over its rows: the
@@ -17,33 +18,11 @@
 // failed, what their trend and histogram draw. Memory stays bounded whatever the run's length:
 // the trend keeps min/max buckets, the histogram a fixed number of bins.
 
-// The distribution of a channel's readings in a fixed number of bins that widen as readings
-// arrive outside them, so a run of any length costs the same memory and a single pass.
-class CReportHistogram {
-public:
-    void Add(double value);
-    // The readings re-counted into `bins` equal bins over [low, high]; a reading outside it counts
-    // in the nearest edge bin.
-    [[nodiscard]] std::vector<int64_t> Counts(double low, double high, int bins) const;
-    [[nodiscard]] int64_t Total() const { return m_total; }
-
-private:
-    void Start();
-    void Place(double value, int64_t count);
-    void Widen(double value);
-
-    std::vector<double> m_seed; // the first readings, until they span a width
-    std::vector<int64_t> m_bins;
-    double m_low = 0.0;
-    double m_width = 0.0; // of one bin; 0 until the bins are laid out
-    int64_t m_total = 0;
-};
-
 struct ReportChannel {
     ChannelStatistics Statistics; // with the limits in force (Statistics.Limits)
     CapabilityFigures Capability;
     CTrendSeries Trend { TrendLimits { 1, 2048 } };
-    CReportHistogram Histogram;
+    CValueHistogram Histogram;
 };
 
 // A link lost and found again during the run.

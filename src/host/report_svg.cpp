@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/numeric_locale.h"
+#include "host/channel_charts.h"
 #include "host/report_html.h"
 #include "host/value_range.h"
 
@@ -15,20 +16,9 @@ constexpr double kRight = 12.0;
 constexpr double kTop = 14.0;
 constexpr double kBottom = 30.0;
 constexpr int kTicks = 5;
-constexpr int kHistogramBars = 40;
 constexpr const char* kLimitColour = "#c62828";
 constexpr const char* kLineColour = "#1f4e9c";
 constexpr const char* kMeanColour = "#2e7d32";
-
-// Widened a little, and given a width when it has none, so every mark lies inside the frame.
-ValueRange Padded(const ValueRange& range)
-{
-    if (range.Empty())
-        return { 0.0, 1.0 };
-    const double span = range.High - range.Low;
-    const double pad = span > 0.0 ? span * 0.05 : std::max(std::fabs(range.Low) * 1e-3, 1e-12);
-    return { range.Low - pad, range.High + pad };
-}
 
 // Maps a value of `range` onto [from, to] of the picture.
 double Scale(double value, const ValueRange& range, double from, double to)
@@ -176,16 +166,11 @@ std::string HistogramSvg(const ReportChannel& channel)
 {
     const ChannelStatistics& statistics = channel.Statistics;
     const SpecLimits& limits = statistics.Limits;
-    ValueRange values;
-    if (statistics.Numeric > 0) {
-        values.Take(statistics.Minimum);
-        values.Take(statistics.Maximum);
-    }
-    for (const auto& limit : { limits.Upper, limits.Lower })
-        if (limit)
-            values.Take(*limit);
-    values = Padded(values);
-    const std::vector<int64_t> counts = channel.Histogram.Counts(values.Low, values.High, kHistogramBars);
+    const HistogramChart chart = HistogramChartOf(channel.Histogram, statistics, 0.0);
+    const ValueRange values { chart.Low, chart.High };
+    std::vector<int64_t> counts;
+    for (const HistogramBar& bar : chart.Bars)
+        counts.push_back(bar.Count);
     const int64_t most = std::max<int64_t>(*std::max_element(counts.begin(), counts.end()), 1);
     const double right = kChartWidth - kRight;
     const double bottom = kChartHeight - kBottom;

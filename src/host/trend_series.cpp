@@ -8,7 +8,8 @@ namespace {
 TrendBucket Merged(const TrendBucket& older, const TrendBucket& newer)
 {
     return { older.Start, newer.End, std::min(older.Minimum, newer.Minimum), std::max(older.Maximum, newer.Maximum),
-        older.Count + newer.Count, older.AnyFailed || newer.AnyFailed };
+        older.Count + newer.Count, older.AnyFailed || newer.AnyFailed,
+        std::max(older.MaxMovingRange, newer.MaxMovingRange) };
 }
 
 } // namespace
@@ -61,8 +62,11 @@ void CTrendSeries::Fold(const TrendPoint& point)
 {
     if (std::isnan(point.Value))
         return;
+    const double movingRange = m_lastFolded ? std::abs(point.Value - *m_lastFolded) : 0.0;
+    m_lastFolded = point.Value;
     if (!m_buckets.empty() && m_buckets.back().Count < m_pointsPerBucket) {
         TrendBucket& bucket = m_buckets.back();
+        bucket.MaxMovingRange = std::max(bucket.MaxMovingRange, movingRange);
         bucket.End = point.Time;
         bucket.Minimum = std::min(bucket.Minimum, point.Value);
         bucket.Maximum = std::max(bucket.Maximum, point.Value);
@@ -72,7 +76,7 @@ void CTrendSeries::Fold(const TrendPoint& point)
     }
     if (m_buckets.size() >= m_limits.MaxBuckets)
         MergePairs();
-    m_buckets.push_back({ point.Time, point.Time, point.Value, point.Value, 1, point.Failed });
+    m_buckets.push_back({ point.Time, point.Time, point.Value, point.Value, 1, point.Failed, movingRange });
 }
 
 void CTrendSeries::MergePairs()
@@ -92,6 +96,7 @@ void CTrendSeries::Clear()
     m_points.clear();
     m_buckets.clear();
     m_pointsPerBucket = 1;
+    m_lastFolded.reset();
     m_plotted = 0;
     m_overRange = 0;
     m_notMeasured = 0;

@@ -32,6 +32,10 @@ struct TrendBucket {
     double Maximum = 0.0;
     int64_t Count = 0;
     bool AnyFailed = false;
+    // The largest moving range |x[i] - x[i-1]| of the readings folded in, each against the reading
+    // before it (for the first one, the last reading of the bucket before): the moving-range
+    // chart's envelope of the older readings.
+    double MaxMovingRange = 0.0;
 };
 
 struct TrendLimits {
@@ -74,6 +78,9 @@ public:
     [[nodiscard]] int64_t OverRange() const { return m_overRange; }
     [[nodiscard]] int64_t NotMeasured() const { return m_notMeasured; }
     [[nodiscard]] int64_t PointsPerBucket() const { return m_pointsPerBucket; }
+    // The newest reading folded into the buckets (absent while none is): the moving range of the
+    // oldest exact point is taken against it.
+    [[nodiscard]] std::optional<double> LastFolded() const { return m_lastFolded; }
 
 private:
     void Fold(const TrendPoint& point);
@@ -88,4 +95,5 @@ private:
     int64_t m_notMeasured = 0;
     std::optional<double> m_upper;
     std::optional<double> m_lower;
+    std::optional<double> m_lastFolded;
 };

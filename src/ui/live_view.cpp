@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLocale>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "host/value_range.h"
 #include "settings/model_info.h"
 #include "ui/channel_map.h"
+#include "ui/chart_plots.h"
 #include "ui/ui_common.h"
 #include "uilogic/value_units.h"
 
@@ -46,16 +46,6 @@ struct Points {
     }
 };
 
-// Value ticks in engineering form ("1.2345 m"): the unit stands in the axis label, and a
-// milliohm reading never shows as 0.00123458.
-class CEngineeringTicker final : public QCPAxisTicker {
-protected:
-    QString getTickLabel(double tick, const QLocale&, QChar, int precision) override
-    {
-        return QString::fromStdString(EngineeringText(tick, precision));
-    }
-};
-
 } // namespace
 
 CLiveView::CLiveView(IDialogRunner& dialogs, size_t exactPoints, QWidget* parent)
@@ -69,11 +59,17 @@ CLiveView::CLiveView(IDialogRunner& dialogs, size_t exactPoints, QWidget* parent
     layout->setContentsMargins(0, 0, 0, 0);
     m_caption = new QLabel(this);
     m_caption->setObjectName(QStringLiteral("liveViewCaption"));
-    layout->addWidget(m_caption);
+    // A long channel name is cut rather than widening the window.
+    m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     BuildPlot();
+    QWidget* views = BuildViews();
+    auto* header = new QHBoxLayout;
+    header->addWidget(m_caption, 1);
+    header->addWidget(m_views);
+    layout->addLayout(header);
     m_map = new CChannelMap(this);
     auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(m_plot);
+    splitter->addWidget(views);
     splitter->addWidget(m_map);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
@@ -95,9 +91,7 @@ void CLiveView::BuildPlot()
 {
     m_plot = new QCustomPlot(this);
     m_plot->setObjectName(QStringLiteral("trendPlot"));
-    // Thousands of points: speed over looks, except for the few failure marks.
-    m_plot->setNotAntialiasedElements(QCP::aeAll);
-    m_plot->setAntialiasedElements(QCP::aeScatters);
+    StylePlot(*m_plot);
     m_plot->setMinimumSize(420, 240);
     const QColor band(0x90, 0xB0, 0xE0);
     m_bucketMax = AddLine(m_plot, band, Qt::SolidLine, 1.0);
@@ -109,15 +103,20 @@ void CLiveView::BuildPlot()
     m_upper = AddLine(m_plot, Qt::red, Qt::DashLine, 1.5);
     m_lower = AddLine(m_plot, Qt::red, Qt::DashLine, 1.5);
     m_failed = m_plot->addGraph();
+    m_failed->setName(QStringLiteral("failed"));
     m_failed->setLineStyle(QCPGraph::lsNone);
     m_failed->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(Qt::darkRed), QBrush(Qt::red), 7.0));
-    // The value ticks are written in the "C" convention like every value the window shows; the
-    // time ticks follow, so that both axes use one decimal mark in any locale.
-    m_plot->setLocale(QLocale::c());
+    // Readings close to a limit, in the colour the histogram and the I-MR chart give them.
+    const QColor marginal = MarginalColour();
+    m_marginal = m_plot->addGraph();
+    m_marginal->setName(QStringLiteral("marginal"));
+    m_marginal->setLineStyle(QCPGraph::lsNone);
+    m_marginal->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(marginal.darker(130)), QBrush(marginal), 6.0));
     m_plot->xAxis->setLabel(UiText("Time [s]"));
     m_plot->xAxis->setNumberFormat(QStringLiteral("g"));
     m_plot->yAxis->setLabel(UiText("Meas. Value"));
-    m_plot->yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new CEngineeringTicker));
+    UseValueTicks(*m_plot->yAxis);
     auto* save = new QAction(UiText(kSavePlotCaption), m_plot);
     save->setObjectName(QStringLiteral("savePlot"));
     m_plot->addAction(save);
@@ -266,8 +265,12 @@ void CLiveView::ScheduleRefresh()
 void CLiveView::Refresh()
 {
     m_refresh.stop();
-    if (m_plotDirty)
-        RedrawPlot();
+    if (m_plotDirty) {
+        m_stale.fill(true);
+        NoteSpan();
+    }
+    if (m_stale[static_cast<size_t>(m_view)])
+        RedrawView();
     if (m_mapDirty && m_muxOn)
         RedrawMap();
     m_plotDirty = m_mapDirty = false;
@@ -276,10 +279,8 @@ void CLiveView::Refresh()
 void CLiveView::RedrawPlot()
 {
     const std::string name = NameOf(m_selected);
-    m_caption->setText(
-        UiText("Trend: %1")
-            .arg(QString::fromStdString(m_selected == 0 ? name : TileOf(m_selected, name, nullptr, {}, {}).Caption)));
     Points values;
+    Points marginal;
     Points failed;
     Points highs;
     Points lows;
@@ -307,6 +308,9 @@ void CLiveView::RedrawPlot()
             times.Take(point.Time);
             span.Take(point.Value);
         }
+        if (const ChannelStatistics* statistics = m_model.StatisticsOf(name))
+            for (const ChartMark& mark : MarginalMarks(plot, statistics->Limits, m_model.Statistics().MarginPercent()))
+                marginal.Add(mark.X, mark.Value);
     }
     if (times.Empty())
         times = ValueRange { 0.0, 1.0 };
@@ -314,12 +318,7 @@ void CLiveView::RedrawPlot()
         times.High = times.Low + 1.0;
     const LimitLines limits
         = m_conditions != nullptr ? LimitLinesOf(ConditionOfChannel(*m_conditions, m_selected)) : LimitLines {};
-    m_plottedTimes = { times.Low, times.High };
-    m_plotted = !values.Times.isEmpty() || !highs.Times.isEmpty();
-    const std::string unit = UnitOfSelected();
-    m_plot->yAxis->setLabel(unit.empty()
-            ? UiText("Meas. Value")
-            : UiText("Meas. Value") + QStringLiteral(" [%1]").arg(QString::fromStdString(unit)));
+    m_plot->yAxis->setLabel(ValueAxisLabel(UnitOfSelected()));
     const auto limitLine = [&](QCPGraph* line, const std::optional<double>& level) {
         if (level) {
             line->setData({ times.Low, times.High }, { *level, *level }, true);
@@ -334,6 +333,7 @@ void CLiveView::RedrawPlot()
     m_bucketMax->setData(highs.Times, highs.Values, true);
     m_bucketMin->setData(lows.Times, lows.Values, true);
     m_failed->setData(failed.Times, failed.Values);
+    m_marginal->setData(marginal.Times, marginal.Values);
     if (span.Empty())
         span = ValueRange { 0.0, 1.0 };
     const double margin = std::max((span.High - span.Low) * kMarginShare, std::abs(span.High) * 1e-6 + 1e-12);
@@ -341,12 +341,7 @@ void CLiveView::RedrawPlot()
     const double lead = (times.High - times.Low) * kMarginShare / 2.0;
     m_plot->xAxis->setRange(times.Low - lead, times.High + lead);
     m_plot->yAxis->setRange(span.Low - margin, span.High + margin);
-    // Enough digits that neighbouring ticks differ: a milliohm drift on a kilohm part shows.
-    const QCPRange shown = m_plot->yAxis->range();
-    const double width = std::max(shown.size(), 1e-300);
-    const double size = std::max(std::abs(shown.upper), std::abs(shown.lower));
-    const int digits = std::clamp(static_cast<int>(std::ceil(std::log10(std::max(size / width, 1.0)))) + 2, 3, 12);
-    m_plot->yAxis->setNumberPrecision(digits);
+    FitValueDigits(*m_plot->yAxis);
     m_plot->replot();
 }
 
@@ -377,7 +372,8 @@ void CLiveView::RedrawMap()
 
 int CLiveView::PlottedPoints() const
 {
-    return m_values->dataCount() + m_bucketMax->dataCount() + m_bucketMin->dataCount() + m_failed->dataCount();
+    return m_values->dataCount() + m_bucketMax->dataCount() + m_bucketMin->dataCount() + m_failed->dataCount()
+        + m_marginal->dataCount();
 }
 
 void CLiveView::SetInstrument(const std::string& model, const std::string& serial)
@@ -394,8 +390,10 @@ std::string CLiveView::UnitOfSelected() const
 std::string CLiveView::TitleText() const
 {
     PlotFacts facts;
-    const std::string name = NameOf(m_selected);
-    facts.Channel = m_selected == 0 ? name : TileOf(m_selected, name, nullptr, {}, {}).Caption;
+    facts.Channel = ChannelCaption();
+    if (m_view != ChartView::Trend)
+        facts.Channel
+            = std::string(m_view == ChartView::Histogram ? "Histogram" : "I-MR chart") + " of " + facts.Channel;
     // A run shown from its file is named by the file, not by the instrument at hand.
     facts.Model = ShowingResults() ? QFileInfo(QString::fromStdString(m_resultPath)).fileName().toStdString()
             + FormatC(", run %llu", static_cast<unsigned long long>(m_resultIndex + 1))
@@ -420,14 +418,15 @@ bool CLiveView::SavePlot(const QString& path)
 {
     Refresh();
     // The title goes into the picture only: on screen the caption and the status bar say it.
-    QCPLayoutGrid* layout = m_plot->plotLayout();
+    QCustomPlot& plot = PlotOf(m_view);
+    QCPLayoutGrid* layout = plot.plotLayout();
     layout->insertRow(0);
-    auto* title = new QCPTextElement(m_plot, QString::fromStdString(TitleText()), QFont(font().family(), 9));
+    auto* title = new QCPTextElement(&plot, QString::fromStdString(TitleText()), QFont(font().family(), 9));
     layout->addElement(0, 0, title);
-    m_plot->replot(QCustomPlot::rpImmediateRefresh);
-    const bool saved = m_plot->savePng(path);
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    const bool saved = plot.savePng(path);
     layout->remove(title);
     layout->simplify();
-    m_plot->replot();
+    plot.replot();
     return saved;
 }

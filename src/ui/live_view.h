@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "host/live_view_model.h"
 #include "host/result_view.h"
@@ -13,14 +14,27 @@
 #include "uilogic/live_view_logic.h"
 
 class CChannelMap;
+class CHistogramPlot;
+class CImrPlot;
 class IDialogRunner;
 class QCPGraph;
 class QCustomPlot;
 class QLabel;
+class QStackedWidget;
+class QTabBar;
 
-// The live view beside the main window's controls: the trend of one channel's value with the
-// comparator's limits and its failing readings marked, and for the MUX the map of all 42
-// channels with their last judgement and yield. It is fed the recorded rows, so it shows exactly
+// The views of the plotted channel, as the selector beside the plot offers them.
+enum class ChartView : uint8_t {
+    Trend = 0, // the readings over time
+    Histogram = 1, // their distribution against the limits
+    Imr = 2, // individuals and moving range with the run rules
+};
+inline constexpr size_t kChartViews = 3;
+
+// The live view beside the main window's controls: one channel's trend with the comparator's
+// limits and its failing and marginal readings marked, or its histogram, or its individuals and
+// moving-range chart with the run rules' breaks, and for the MUX the map of all 42 channels with
+// their last judgement and yield. It is fed the recorded rows, so it shows exactly
 // what the result file holds. Redrawing is coalesced, so an interval-0 scan never floods the window.
 class CLiveView final : public QWidget {
     Q_OBJECT
@@ -82,7 +96,12 @@ public:
     [[nodiscard]] int SelectedChannel() const { return m_selected; }
     [[nodiscard]] const CLiveViewModel& Model() const { return m_model; }
     [[nodiscard]] CChannelMap& Map() { return *m_map; }
-    [[nodiscard]] QCustomPlot& PlotView() { return *m_plot; }
+    [[nodiscard]] QCustomPlot& PlotView() { return *m_plot; } // the trend's
+    // The view shown of the plotted channel (the trend at first), as the selector chooses it.
+    void ShowView(ChartView view);
+    [[nodiscard]] ChartView View() const { return m_view; }
+    [[nodiscard]] QCustomPlot& PlotOf(ChartView view);
+    [[nodiscard]] QTabBar& ViewSelector() { return *m_views; }
     // Points handed to the plot for the plotted channel (every graph); bounded whatever the run.
     [[nodiscard]] int PlottedPoints() const;
     // Draws what is pending now (the coalescing timer does it otherwise).
@@ -91,9 +110,9 @@ public:
     [[nodiscard]] std::string Unit() const { return UnitOfSelected(); }
     // Model and serial number of the instrument in use, for the saved plot's title.
     void SetInstrument(const std::string& model, const std::string& serial);
-    // The saved plot's title: channel, instrument, time span, limits and unit.
+    // The saved plot's title: view, channel, instrument, time span, limits and unit.
     [[nodiscard]] std::string TitleText() const;
-    // Writes the plot as a PNG with its title; false when the file cannot be written.
+    // Writes the view shown as a PNG with its title; false when the file cannot be written.
     [[nodiscard]] bool SavePlot(const QString& path);
 
 signals:
@@ -101,7 +120,16 @@ signals:
 
 private:
     void BuildPlot();
+    // The selector and the histogram's and I-MR chart's plots beside the trend's, in a stack.
+    [[nodiscard]] QWidget* BuildViews();
+    void RedrawView();
     void RedrawPlot();
+    void RedrawHistogram();
+    void RedrawImr();
+    void ShowCaption();
+    // The time span of the plotted channel's readings, for the saved plot's title.
+    void NoteSpan();
+    [[nodiscard]] std::string ChannelCaption() const;
     void RedrawMap();
     void ScheduleRefresh();
     [[nodiscard]] std::string NameOf(int channel) const;
@@ -151,6 +179,14 @@ private:
     QAction* m_saveReadings = nullptr;
 
     QLabel* m_caption = nullptr;
+    QTabBar* m_views = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    ChartView m_view = ChartView::Trend;
+    std::array<bool, kChartViews> m_stale {}; // a view whose drawing is older than the data
+    QCustomPlot* m_histogramPlot = nullptr;
+    QCustomPlot* m_imrPlot = nullptr;
+    std::unique_ptr<CHistogramPlot> m_histogram;
+    std::unique_ptr<CImrPlot> m_imr;
     QCustomPlot* m_plot = nullptr;
     QCPGraph* m_values = nullptr;
     QCPGraph* m_bucketMax = nullptr;
@@ -158,6 +194,7 @@ private:
     QCPGraph* m_failed = nullptr;
     QCPGraph* m_upper = nullptr;
     QCPGraph* m_lower = nullptr;
+    QCPGraph* m_marginal = nullptr;
     CChannelMap* m_map = nullptr;
 };
 

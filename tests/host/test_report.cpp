@@ -199,7 +199,7 @@ TEST(Report, HistogramCountsEveryReadingWhereverItFalls)
         { "fewer readings than the seed", { 3.0, 1.0, 2.0 } },
     };
     for (const auto& one : cases) {
-        CReportHistogram histogram;
+        CValueHistogram histogram;
         for (const double value : one.Values)
             histogram.Add(value);
         const auto [low, high] = std::minmax_element(one.Values.begin(), one.Values.end());
@@ -208,7 +208,7 @@ TEST(Report, HistogramCountsEveryReadingWhereverItFalls)
         EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), int64_t { 0 }), histogram.Total()) << one.Name;
     }
     // The counts follow the readings: a rising run fills its bins evenly.
-    CReportHistogram rising;
+    CValueHistogram rising;
     for (int i = 0; i < 4000; ++i)
         rising.Add(static_cast<double>(i));
     const std::vector<int64_t> even = rising.Counts(0.0, 4000.0, 4);

@@ -21,29 +21,6 @@
 
 namespace {
 
-// One front-terminal run written as a capture writes it: a row per value ("HI" for a value above
-// 1.1), and a gap row before the row `gapBefore` when it is one of them.
-bool WriteFrontRun(
-    const QString& folder, const std::string& path, const std::vector<const char*>& values, int gapBefore = -1)
-{
-    CSettingData config(folder.toStdString());
-    config.SaveDate = config.SaveTime = config.SaveJudge = 1;
-    CRecordingPrompt prompt;
-    CSaveFileNorm recorder(config, 1, prompt);
-    if (!recorder.Open(path))
-        return false;
-    StepArrays steps;
-    for (int row = 0; row < static_cast<int>(values.size()); ++row) {
-        steps.Values[0] = values[static_cast<size_t>(row)];
-        steps.Comps[0] = std::stod(steps.Values[0]) > 1.1 ? "HI" : "IN";
-        if (row == gapBefore && !recorder.RecordGap(std::time(nullptr), steps.Names))
-            return false;
-        if (!recorder.Record(row, steps.Values, steps.Comps, steps.Judges, steps.Names, "", ""))
-            return false;
-    }
-    return recorder.Finish();
-}
-
 // Starts a run by key, checks that `command` is refused during it with the message that says so
 // (before any file is chosen), and stops the run.
 void RefusedDuringARun(CWindowRig& rig, QAction* command)

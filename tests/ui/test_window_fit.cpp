@@ -17,6 +17,7 @@
 #include "ui/atc_set_dlg.h"
 #include "ui/com_test_dlg.h"
 #include "ui/history_dlg.h"
+#include "ui/live_view.h"
 #include "ui/lump_set_dlg.h"
 #include "ui/main_status_bar.h"
 #include "ui/meas_set_dlg.h"
@@ -174,6 +175,16 @@ void TestWindowFit::theMainWindowFitsWithAndWithoutTheLiveView()
         QVERIFY2(Misfits(*rig.Window).isEmpty(), qPrintable(Misfits(*rig.Window).join('\n')));
         CWindowRig::Shoot(
             *rig.Window, PictureName(liveView ? "main window mux scan" : "main window mux scan without live view"));
+        // The channel's other views take the trend's place and fit as well.
+        for (const auto& [view, name] :
+            { std::pair { ChartView::Histogram, "histogram" }, { ChartView::Imr, "I-MR" } }) {
+            if (!liveView)
+                break;
+            rig.Window->LiveView().ShowView(view);
+            QVERIFY2(Misfits(*rig.Window).isEmpty(), qPrintable(Misfits(*rig.Window).join('\n')));
+            CWindowRig::Shoot(*rig.Window, PictureName(QStringLiteral("main window mux scan %1").arg(name)));
+        }
+        rig.Window->LiveView().ShowView(ChartView::Trend);
         rig.Click(1007);
         QVERIFY(rig.WaitIdle());
     }

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -19,10 +20,34 @@
 #include "host/startup_settings.h"
 #include "link/instrument_link.h"
 #include "link/port_source.h"
+#include "recording/save_file.h"
 #include "settings/model_info.h"
 #include "sim/simulator.h"
 #include "ui/list_ctrl_ex.h"
 #include "ui/vx_sample_dlg.h"
+
+// One front-terminal run written as a capture writes it: a row per value ("HI" for a value above
+// 1.1), and a gap row before the row `gapBefore` when it is one of them.
+inline bool WriteFrontRun(
+    const QString& folder, const std::string& path, const std::vector<const char*>& values, int gapBefore = -1)
+{
+    CSettingData config(folder.toStdString());
+    config.SaveDate = config.SaveTime = config.SaveJudge = 1;
+    CRecordingPrompt prompt;
+    CSaveFileNorm recorder(config, 1, prompt);
+    if (!recorder.Open(path))
+        return false;
+    StepArrays steps;
+    for (int row = 0; row < static_cast<int>(values.size()); ++row) {
+        steps.Values[0] = values[static_cast<size_t>(row)];
+        steps.Comps[0] = std::stod(steps.Values[0]) > 1.1 ? "HI" : "IN";
+        if (row == gapBefore && !recorder.RecordGap(std::time(nullptr), steps.Names))
+            return false;
+        if (!recorder.Record(row, steps.Values, steps.Comps, steps.Judges, steps.Names, "", ""))
+            return false;
+    }
+    return recorder.Finish();
+}
 
 class CTestPrompt final : public IUserPrompt {
 public:
