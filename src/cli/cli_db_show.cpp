@@ -64,8 +64,8 @@ void Describe(const StoreRun& run, const StoredEnd& end, int64_t rows, std::ostr
     line("Rows:", FormatC("%lld", static_cast<long long>(rows)));
 }
 
-// The alarms the run raised, one line each: its row, its time and its text. The line server keeps
-// no alarms: a run asked of it lists none.
+// The alarms the run raised, one line each: its row, its time and its text. The line server has a
+// run's alarms once its end was forwarded.
 void ListAlarms(const std::vector<StoreAlarm>& alarms, int32_t utcOffsetMin, std::ostream& out)
 {
     out << FormatC("%-14s", "Alarms:") << (alarms.empty() ? std::string("none") : std::to_string(alarms.size()))
@@ -124,14 +124,13 @@ int RunShow(const DbOptions& options, const std::string& uuid)
         return kExitFailure;
     }
     std::vector<StoreAlarm> alarms;
-    if (CStoreQueries station(backend.Store.Handle()); options.Server.empty() && !station.Alarms(id, alarms)) {
-        std::cerr << "The store could not be read: " << station.Problem() << '\n';
+    if (!queries.Alarms(id, alarms)) {
+        std::cerr << "The store could not be read: " << queries.Problem() << '\n';
         return kExitFailure;
     }
     // The description goes where the summary puts its run line, so stdout stays the table alone.
     Describe(run, end, rows, options.Csv ? std::cerr : std::cout);
-    if (options.Server.empty())
-        ListAlarms(alarms, run.UtcOffsetMin, options.Csv ? std::cerr : std::cout);
+    ListAlarms(alarms, run.UtcOffsetMin, options.Csv ? std::cerr : std::cout);
     if (!options.Csv)
         std::cout << '\n';
     PrintStatistics(model.Statistics(), options.Csv);

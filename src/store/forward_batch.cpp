@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <vector>
 
+#include "store/forward_alarms.h"
 #include "store/server_connection.h"
 #include "store/store_sql.h"
 
@@ -88,7 +89,7 @@ void AppendLine(std::string& out, sqlite3_stmt* stmt, int from, int to)
 }
 
 struct Batch {
-    std::string Runs, Channels, Ends, Rows, Readings;
+    std::string Runs, Channels, Ends, Rows, Readings, Alarms;
     std::vector<std::pair<int64_t, bool>> SentRuns; // store run id, its end sent
     int64_t RowCount = 0, ReadingCount = 0, LastRowId = 0;
 };
@@ -120,6 +121,8 @@ bool ReadRuns(sqlite3* db, int64_t targetId, Batch& batch)
                 return false;
         }
         if (ended) {
+            if (!ReadRunAlarms(db, runId, reinterpret_cast<const char*>(sqlite3_column_text(r, 1)), batch.Alarms))
+                return false;
             AppendCopyField(batch.Ends, ColumnValue(r, 1), true);
             for (int column = 22; column <= 24; ++column)
                 AppendCopyField(batch.Ends, ColumnValue(r, column), false);
@@ -201,8 +204,8 @@ bool SendBatch(CServerConnection& server, const Batch& batch, std::string& cause
 {
     const bool sent = server.Exec("BEGIN") && SendTable(server, kRunTable, batch.Runs)
         && SendTable(server, kChannelTable, batch.Channels) && SendTable(server, kEndTable, batch.Ends)
-        && SendTable(server, kRowTable, batch.Rows) && SendTable(server, kReadingTable, batch.Readings)
-        && server.Exec("COMMIT");
+        && SendRunAlarms(server, batch.Alarms) && SendTable(server, kRowTable, batch.Rows)
+        && SendTable(server, kReadingTable, batch.Readings) && server.Exec("COMMIT");
     if (!sent) {
         cause = server.Problem();
         if (server.IsOpen())

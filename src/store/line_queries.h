@@ -27,6 +27,8 @@ public:
     [[nodiscard]] virtual bool Yield(YieldGroup by, const StoreFilter& filter, std::vector<YieldLine>& lines) = 0;
     // Every measurement of the part, newest first.
     [[nodiscard]] virtual bool FindSerial(const std::string& serial, std::vector<SerialHit>& hits) = 0;
+    // The alarms the run raised, in the order raised.
+    [[nodiscard]] virtual bool Alarms(int64_t runId, std::vector<StoreAlarm>& alarms) = 0;
     [[nodiscard]] virtual const std::string& Problem() const = 0;
 };
 
@@ -59,6 +61,10 @@ public:
     {
         return m_queries.FindSerial(serial, hits);
     }
+    [[nodiscard]] bool Alarms(int64_t runId, std::vector<StoreAlarm>& alarms) override
+    {
+        return m_queries.Alarms(runId, alarms);
+    }
     [[nodiscard]] const std::string& Problem() const override { return m_queries.Problem(); }
 
 private:
@@ -86,6 +92,8 @@ public:
     [[nodiscard]] bool ForEachRow(int64_t runId, const std::function<bool(const StoreRow&)>& onRow) override;
     [[nodiscard]] bool Yield(YieldGroup by, const StoreFilter& filter, std::vector<YieldLine>& lines) override;
     [[nodiscard]] bool FindSerial(const std::string& serial, std::vector<SerialHit>& hits) override;
+    // A server whose schema predates alarms has none to give.
+    [[nodiscard]] bool Alarms(int64_t runId, std::vector<StoreAlarm>& alarms) override;
     [[nodiscard]] const std::string& Problem() const override { return m_problem; }
 
     // The UUID behind an id FindRun gave (empty for none).

@@ -181,6 +181,25 @@ bool CServerQueries::Channels(const std::string& uuid, std::vector<StoreChannel>
     return true;
 }
 
+bool CServerQueries::Alarms(int64_t runId, std::vector<StoreAlarm>& alarms)
+{
+    alarms.clear();
+    ServerResult result;
+    if (!Query("SELECT to_regclass('alarm') IS NOT NULL", {}, result))
+        return false;
+    if (result.Rows.empty() || FieldText(result.Rows[0][0]) != "t")
+        return true;
+    if (!Query("SELECT row_number, time_ms, channel, name, kind, text FROM alarm WHERE run_uuid = $1::uuid "
+               "ORDER BY seq",
+            { UuidOf(runId) }, result))
+        return false;
+    for (const auto& row : result.Rows) {
+        alarms.push_back({ static_cast<int32_t>(FieldInt(row[0])), FieldInt(row[1]),
+            static_cast<int32_t>(FieldInt(row[2])), FieldText(row[3]), FieldText(row[4]), FieldText(row[5]) });
+    }
+    return true;
+}
+
 RunLookup CServerQueries::FindRun(
     const std::string& prefix, int64_t& id, StoreRun& run, StoredEnd& end, std::vector<StoreChannel>& channels)
 {

@@ -61,6 +61,32 @@ CREATE INDEX reading_failed_by_channel ON reading(channel, judge) WHERE judge IS
 INSERT INTO vx_schema(version) VALUES (1);
 )sql";
 
+// Version 1 to 2: the alarms raised during each run. The stations' roles that may insert runs may
+// insert alarms too, so that an upgrade needs no new GRANT on any station.
+const char* const kServerVersion2 = R"sql(
+CREATE TABLE alarm(
+    run_uuid uuid NOT NULL REFERENCES run(uuid),
+    seq bigint NOT NULL,
+    row_number integer NOT NULL,
+    time_ms bigint NOT NULL,
+    channel integer NOT NULL,
+    name text,
+    kind text NOT NULL,
+    text text NOT NULL,
+    PRIMARY KEY(run_uuid, seq));
+DO $$
+DECLARE station_role text;
+BEGIN
+    FOR station_role IN SELECT DISTINCT grantee FROM information_schema.role_table_grants
+        WHERE table_schema = current_schema() AND table_name = 'run' AND privilege_type = 'INSERT'
+            AND grantee <> current_user
+    LOOP
+        EXECUTE format('GRANT SELECT, INSERT ON alarm TO %I', station_role);
+    END LOOP;
+END $$;
+INSERT INTO vx_schema(version) VALUES (2);
+)sql";
+
 } // namespace
 
 const char* ServerMigrationTo(int version)
@@ -68,6 +94,8 @@ const char* ServerMigrationTo(int version)
     switch (version) {
     case 1:
         return kServerVersion1;
+    case 2:
+        return kServerVersion2;
     default:
         return nullptr;
     }
@@ -93,5 +121,5 @@ std::string ServerGrantText(const std::string& role, const std::string& database
     return "CREATE ROLE " + r + " LOGIN;  -- its password: ALTER ROLE " + r + " PASSWORD '...'\n"
         + "GRANT CONNECT, TEMPORARY ON DATABASE " + d + " TO " + r + ";\n" + "GRANT USAGE ON SCHEMA public TO " + r
         + ";\n" + "GRANT SELECT ON vx_schema TO " + r + ";\n"
-        + "GRANT SELECT, INSERT ON run, run_end, run_channel, run_row, reading TO " + r + ";\n";
+        + "GRANT SELECT, INSERT ON run, run_end, run_channel, run_row, reading, alarm TO " + r + ";\n";
 }

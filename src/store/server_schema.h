@@ -19,15 +19,17 @@
 //       which is 0 for every gap row), so (run uuid, seq) names a row on the whole line.
 //   reading(run_uuid, seq, channel PK; value_text, value, comparator, judge): texts as the station
 //       holds them ('PASS', 'FAIL', 'HI'...).
+//   alarm(run_uuid, seq PK; row_number, time_ms, channel, name, kind, text): the alarms a run
+//       raised (version 2), seq being the alarm's id in the station's store; sent with the run's end.
 // Indexes answer the line's questions: runs by station, start, lot, operator and part; rows by
 // serial and by time (the day); readings that did not pass by channel. Rows and readings carry no
 // foreign keys: they are written by the hundred thousand per second and always after their run in
 // the same transaction.
 
 // The schema version this program writes and reads.
-inline constexpr int kServerSchemaVersion = 1;
+inline constexpr int kServerSchemaVersion = 2;
 
-// The script that creates version 1 in an empty database (or takes version `from` to from + 1);
+// The script that creates version 1 in an empty database, or takes version - 1 to `version`;
 // nullptr when there is none. Each runs inside the caller's transaction and records its version in
 // vx_schema. No script drops or rewrites data.
 const char* ServerMigrationTo(int version);

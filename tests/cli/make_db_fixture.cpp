@@ -5,7 +5,8 @@
 // 1    ST-A    L1  ann      P-100  SCAN    S1: 1 PASS 2 PASS | S2: 1 PASS 2 FAIL | S3: 1 PASS 2 PASS
 // 2    ST-A    L2  bob      P-100  FRONT   S1: IN | S4: IN | S5: HI | gap | S6: LO
 // 3    ST-B    L1  bob      P-200  SCAN    S2 (retest 1): 1 PASS 2 FAIL | S7: 1 PASS 2 PASS
-// Run 1 starts 2026-12-01 08:00:00 UTC on a station at UTC+01:00; the others at UTC.
+// Run 1 starts 2026-12-01 08:00:00 UTC on a station at UTC+01:00; the others at UTC. Run 1 raised
+// one alarm (CH2 1 consecutive FAIL, row 2).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ StoreReading Front(const char* value, const char* comparator)
     return { 0, value, std::stod(value), comparator, "" };
 }
 
-bool WriteRun(CResultStore& store, StoreRun run, const std::vector<FixtureRow>& rows)
+bool WriteRun(
+    CResultStore& store, StoreRun run, const std::vector<FixtureRow>& rows, const std::vector<StoreAlarm>& alarms = {})
 {
     std::vector<StoreChannel> channels;
     if (run.Channel == "SCAN")
@@ -55,6 +57,11 @@ bool WriteRun(CResultStore& store, StoreRun run, const std::vector<FixtureRow>& 
         row.TotalJudge = fixture.Total;
         row.Readings = fixture.Readings;
         if (!store.AppendRow(row))
+            return false;
+    }
+    for (StoreAlarm alarm : alarms) {
+        alarm.TimeMs = run.StartMs + 1000 + 1500 * (alarm.RowNumber - 1);
+        if (!store.AppendAlarm(alarm))
             return false;
     }
     return store.EndRun(RunEnd::Completed, "");
@@ -99,7 +106,8 @@ int main(int argc, char** argv)
     const bool written = WriteRun(store, first,
                              { { "S1", 0, "PASS", { Mux(1, "1.000E+00", "PASS"), Mux(2, "1.010E+00", "PASS") } },
                                  { "S2", 0, "FAIL", { Mux(1, "1.020E+00", "PASS"), Mux(2, "1.800E+00", "FAIL") } },
-                                 { "S3", 0, "PASS", { Mux(1, "0.990E+00", "PASS"), Mux(2, "1.000E+00", "PASS") } } })
+                                 { "S3", 0, "PASS", { Mux(1, "0.990E+00", "PASS"), Mux(2, "1.000E+00", "PASS") } } },
+                             { { 2, 0, 2, "CH2", "consecutive-fail", "CH2 1 consecutive FAIL" } })
         && WriteRun(store, second,
             { { "S1", 0, "", { Front("1.000E+00", "IN") } }, { "S4", 0, "", { Front("1.050E+00", "IN") } },
                 { "S5", 0, "", { Front("1.500E+00", "HI") } }, { "", 0, "", {}, true },

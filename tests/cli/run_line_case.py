@@ -7,6 +7,7 @@ import atexit
 import csv
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -133,6 +134,10 @@ def case_line_server_listings():
         there = run("db", *listing, "--server", conninfo)
         expect(there == here, f"db {listing}:\n--- store ---\n{here}\n--- server ---\n{there}")
         expect(here[0] != 0 or here[1], f"db {listing} lists something: {here}")
+    # The first run's alarm travelled with its end.
+    rc, out, err = run("db", "show", uuids[0], "--server", conninfo)
+    expect(rc == 0 and "Alarms:       1" in out and re.search(r"#2 +2026-12-01 09:00:02\.500  CH2 1 consecutive FAIL", out),
+           f"the alarm on the server: {rc} {out} {err}")
     for uuid in uuids:
         files = [os.path.join(WORK, f"{uuid}-{side}.csv") for side in ("store", "server")]
         rc, _, err = run("db", "export", uuid, "-o", files[0], "--store", store)

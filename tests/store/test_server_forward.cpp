@@ -55,6 +55,10 @@ const Comparison kSame[] = {
       "LEFT JOIN judgement j ON j.id = g.judge ORDER BY r.uuid, g.row_id, g.channel",
         "SELECT run_uuid, seq, channel, value_text, round(value::numeric, 9), comparator, judge FROM reading "
         "ORDER BY run_uuid::text, seq, channel" },
+    { "SELECT r.uuid, a.id, a.row_number, a.time_ms, a.channel, a.name, a.kind, a.text FROM alarm a "
+      "JOIN run r ON r.id = a.run_id ORDER BY r.uuid, a.id",
+        "SELECT run_uuid, seq, row_number, time_ms, channel, name, kind, text FROM alarm ORDER BY run_uuid::text, "
+        "seq" },
 };
 
 void ExpectTheSame(sqlite3* db, CServerConnection& server)
@@ -67,8 +71,8 @@ void ExpectTheSame(sqlite3* db, CServerConnection& server)
     }
 }
 
-// A store of two runs: one ended with odd texts, gap rows and readings that are no number; one
-// still running.
+// A store of two runs: one ended with odd texts, gap rows, readings that are no number and alarms;
+// one still running.
 void WriteStore(CResultStore& store, int rows)
 {
     StoreRun run = MakeRun();
@@ -84,6 +88,10 @@ void WriteStore(CResultStore& store, int rows)
             row.TotalJudge = "FAIL";
         }
         ASSERT_TRUE(store.AppendRow(row)) << store.Problem();
+        if (number == 5 || number == 7) {
+            ASSERT_TRUE(store.AppendAlarm({ number, row.TimeMs, 5, "CH\t5", "run-rule", "CH\t5 run rule 1 broken\\" }))
+                << store.Problem();
+        }
         if (number % 10 == 0) {
             StoreRow gap;
             gap.Gap = true;
@@ -122,7 +130,7 @@ TEST(ServerSchema, InitCreatesOnceAndRefusesANewerVersionOrAForeignTable)
     EXPECT_EQ(from, 0);
     ASSERT_TRUE(InitServerSchema(server, from, cause)) << cause;
     EXPECT_EQ(from, kServerSchemaVersion);
-    EXPECT_EQ(ServerRows(server, "SELECT version FROM vx_schema"), "1\n");
+    EXPECT_EQ(ServerRows(server, "SELECT version FROM vx_schema ORDER BY version"), "1\n2\n");
     ASSERT_TRUE(server.Exec("INSERT INTO vx_schema(version) VALUES (99)"));
     EXPECT_FALSE(InitServerSchema(server, from, cause));
     EXPECT_EQ(cause, NewerServerSchemaCause(99));
@@ -134,6 +142,47 @@ TEST(ServerSchema, InitCreatesOnceAndRefusesANewerVersionOrAForeignTable)
     EXPECT_FALSE(InitServerSchema(foreign, from, cause));
     EXPECT_NE(cause.find("another kind"), std::string::npos) << cause;
     EXPECT_EQ(ServerRows(foreign, "SELECT count(*) FROM run"), "0\n") << "nothing of theirs touched";
+}
+
+TEST(ServerSchema, AnUpgradeKeepsEveryRowAndTheStationsRoleSendsAlarmsAfterIt)
+{
+    const CTestServer test;
+    VX_REQUIRE_SERVER(test);
+    std::string cause;
+    ASSERT_TRUE(test.FreshDatabase("vx_t_upgrade", cause)) << cause;
+    CServerConnection admin;
+    ASSERT_TRUE(admin.Open(test.Conninfo("vx_t_upgrade"))) << admin.Problem();
+    // A server of the first version, and its station role with the GRANTs of then.
+    ASSERT_TRUE(admin.ExecScript(ServerMigrationTo(1))) << admin.Problem();
+    std::string grants = ServerGrantText(test.Get("STATION"), "vx_t_upgrade");
+    grants = grants.substr(grants.find('\n') + 1);
+    grants.erase(grants.find(", alarm"), 7);
+    ASSERT_TRUE(admin.ExecScript(grants.c_str())) << admin.Problem();
+    const std::string conninfo = test.Conninfo("vx_t_upgrade", test.Get("STATION"));
+    CServerConnection station;
+    ASSERT_TRUE(station.Open(conninfo)) << station.Problem();
+    CStoreFolder folder;
+    CResultStore store;
+    ASSERT_TRUE(store.Open(folder / "results.sqlite")) << store.Problem();
+    WriteStore(store, 12);
+    // The old server takes the rows and the ended run; its alarms stay in the station's store.
+    ForwardAll(store.Handle(), station, conninfo, 5);
+    EXPECT_EQ(ServerRows(admin, "SELECT count(*) FROM run_row"), "16\n");
+
+    int from = 0;
+    ASSERT_TRUE(InitServerSchema(admin, from, cause)) << cause;
+    EXPECT_EQ(from, 1);
+    EXPECT_EQ(ServerRows(admin, "SELECT version FROM vx_schema ORDER BY version"), "1\n2\n");
+    EXPECT_EQ(ServerRows(admin, "SELECT count(*), count(DISTINCT run_uuid) FROM run_row"), "16|2\n")
+        << "nothing dropped";
+    // The running run ends after the upgrade: its alarm goes with its end, by the same role.
+    ASSERT_TRUE(store.AppendAlarm({ 3, 1, 0, "FRONT", "yield", "FRONT yield 0.0 % over the last 3 scans" }));
+    ASSERT_TRUE(store.EndRun(RunEnd::Stopped, "FRONT yield 0.0 % over the last 3 scans")) << store.Problem();
+    ForwardAll(store.Handle(), station, conninfo, 5);
+    EXPECT_EQ(ServerRows(admin, "SELECT row_number, kind, text FROM alarm"),
+        "3|yield|FRONT yield 0.0 % over the last 3 scans\n");
+    EXPECT_EQ(ServerRows(admin, "SELECT cause FROM run_end WHERE ended = 2 OR cause LIKE 'FRONT%'"),
+        "FRONT yield 0.0 % over the last 3 scans\n");
 }
 
 TEST(ServerForward, ARunReadsOnTheServerAsInTheStoreAndABatchSentTwiceIsStoredOnce)
@@ -190,7 +239,8 @@ TEST(ServerForward, WhatAServerLostAfterTakingItIsSentAgainOnTheNextConnection)
             true },
         { "a run's end", "DELETE FROM run_end", true },
         { "everything",
-            "DELETE FROM reading; DELETE FROM run_row; DELETE FROM run_end; DELETE FROM run_channel; "
+            "DELETE FROM alarm; DELETE FROM reading; DELETE FROM run_row; DELETE FROM run_end; DELETE FROM "
+            "run_channel; "
             "DELETE FROM run",
             true },
     };
