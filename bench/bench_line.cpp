@@ -21,8 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "store/server_connection.h"
-#include "store/server_migrate.h"
+#include "bench_server.h"
 
 namespace {
 
@@ -73,16 +72,6 @@ std::string FirstLine(int fd)
     return line;
 }
 
-std::map<std::string, std::string> ReadEnv(const std::string& path)
-{
-    std::map<std::string, std::string> env;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);)
-        if (const size_t equals = line.find('='); equals != std::string::npos)
-            env[line.substr(0, equals)] = line.substr(equals + 1);
-    return env;
-}
-
 int64_t StoreRows(const std::string& path)
 {
     sqlite3* db = nullptr;
@@ -107,19 +96,11 @@ int64_t StationRows(const std::vector<Station>& stations)
     return rows;
 }
 
-std::string ServerValue1(CServerConnection& server, const char* sql)
-{
-    ServerResult result;
-    if (!server.Exec(sql, {}, &result) || result.Rows.empty() || result.Rows[0].empty())
-        return "-1";
-    return result.Rows[0][0].value_or("NULL");
-}
-
 int64_t ServerRows(const std::string& conninfo)
 {
     CServerConnection server;
     server.SetTimeout(10000);
-    return server.Open(conninfo) ? std::stoll(ServerValue1(server, "SELECT count(*) FROM run_row")) : -1;
+    return server.Open(conninfo) ? std::stoll(BenchServerValue(server, "SELECT count(*) FROM run_row")) : -1;
 }
 
 // pg_ctl as the cluster's owner (the postgres user when run as root).
@@ -144,27 +125,11 @@ int main(int argc, char** argv)
     const int outage = argc > 3 ? std::atoi(argv[3]) : 600;
     const std::string folder = std::filesystem::absolute("bench-line").string();
     std::filesystem::create_directories(folder);
-    if (std::system(("/usr/bin/python3 " VX_PG_FIXTURE " start " + folder + "/pg >/dev/null").c_str()) != 0) {
-        std::fprintf(stderr, "bench_line: the PostgreSQL server could not be started\n");
+    BenchServer server;
+    if (!StartBenchServer(folder, "vx_bench", server))
         return 1;
-    }
-    const auto env = ReadEnv(folder + "/pg/server.env");
-    ::setenv("PGPASSFILE", env.at("PASSFILE").c_str(), 1);
-    const std::string base = "host=127.0.0.1 port=" + env.at("PORT") + " user=" + env.at("ADMIN");
-    const std::string conninfo = base + " dbname=vx_bench";
-    {
-        CServerConnection admin;
-        CServerConnection line;
-        int from = 0;
-        std::string cause;
-        if (!admin.Open(base + " dbname=postgres") || !admin.Exec("DROP DATABASE IF EXISTS vx_bench WITH (FORCE)")
-            || !admin.Exec("CREATE DATABASE vx_bench") || !line.Open(conninfo)
-            || !InitServerSchema(line, from, cause)) {
-            std::fprintf(
-                stderr, "bench_line: %s%s%s\n", admin.Problem().c_str(), line.Problem().c_str(), cause.c_str());
-            return 1;
-        }
-    }
+    const auto& env = server.Env;
+    const std::string conninfo = server.Conninfo;
     std::string channels;
     for (int channel = 1; channel <= 42; ++channel)
         channels += (channel > 1 ? "," : "") + std::to_string(channel);
@@ -224,14 +189,14 @@ int main(int argc, char** argv)
         const std::string sync = std::string(VX_CLI) + " db sync --config " + station.Config + " >/dev/null 2>&1";
         (void)std::system(sync.c_str()); // what waits is counted below either way
     }
-    CServerConnection server;
+    CServerConnection line;
     const int64_t inStations = StationRows(stations);
-    if (!server.Open(conninfo)) {
-        std::fprintf(stderr, "bench_line: %s\n", server.Problem().c_str());
+    if (!line.Open(conninfo)) {
+        std::fprintf(stderr, "bench_line: %s\n", line.Problem().c_str());
         return 1;
     }
-    const std::string rows = ServerValue1(server, "SELECT count(*) FROM run_row");
-    const std::string distinct = ServerValue1(server, "SELECT count(DISTINCT (run_uuid, seq)) FROM run_row");
+    const std::string rows = BenchServerValue(line, "SELECT count(*) FROM run_row");
+    const std::string distinct = BenchServerValue(line, "SELECT count(DISTINCT (run_uuid, seq)) FROM run_row");
     const std::string lag = "SELECT round(percentile_cont(%s) WITHIN GROUP (ORDER BY extract(epoch FROM received_at) "
                             "* 1000 - time_ms)) FROM run_row WHERE time_ms < "
         + std::to_string(outageStartMs);
@@ -240,10 +205,10 @@ int main(int argc, char** argv)
     std::snprintf(p99, sizeof p99, lag.c_str(), "0.99");
     std::printf("rows on the server %s, in the stations %lld, duplicates %lld\n", rows.c_str(),
         static_cast<long long>(inStations), std::stoll(rows) - std::stoll(distinct));
-    std::printf("forwarding lag before the outage: p50 %s ms, p99 %s ms\n", ServerValue1(server, p50).c_str(),
-        ServerValue1(server, p99).c_str());
+    std::printf("forwarding lag before the outage: p50 %s ms, p99 %s ms\n", BenchServerValue(line, p50).c_str(),
+        BenchServerValue(line, p99).c_str());
     std::printf("server database: %s\n",
-        ServerValue1(server, "SELECT pg_size_pretty(pg_database_size(current_database()))").c_str());
-    (void)std::system(("/usr/bin/python3 " VX_PG_FIXTURE " stop " + folder + "/pg >/dev/null").c_str());
+        BenchServerValue(line, "SELECT pg_size_pretty(pg_database_size(current_database()))").c_str());
+    StopBenchServer(folder);
     return 0;
 }

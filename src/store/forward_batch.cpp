@@ -1,7 +1,8 @@
 #include "store/forward_batch.h"
 
-#include <cstdio>
+#include <charconv>
 #include <sqlite3.h>
+#include <string_view>
 #include <vector>
 
 #include "store/forward_alarms.h"
@@ -42,6 +43,21 @@ const CopyTable kRowTable {
 const CopyTable kReadingTable { "COPY vx_in_reading(run_uuid, seq, channel, value_text, value, comparator, judge) "
                                 "FROM STDIN",
     "INSERT INTO reading SELECT * FROM vx_in_reading ON CONFLICT DO NOTHING" };
+// Rows the server has none of go straight into their tables: half the server's work of the
+// staging tables. A row and its readings are only ever sent in one transaction, so no reading of a
+// row is there when the row is not.
+const CopyTable kRowDirect { "COPY run_row(run_uuid, seq, number, time_ms, serial, retest, total_judge, gap) "
+                             "FROM STDIN",
+    nullptr };
+const CopyTable kReadingDirect { "COPY reading(run_uuid, seq, channel, value_text, value, comparator, judge) "
+                                 "FROM STDIN",
+    nullptr };
+// Whether the server holds none of the batch's rows: one look into the primary key per run.
+const char* const kRowsAbsent
+    = "SELECT NOT EXISTS (SELECT FROM unnest($1::uuid[], $2::bigint[], $3::bigint[]) AS b(run_uuid, first, last) "
+      "JOIN run_row r ON r.run_uuid = b.run_uuid AND r.seq BETWEEN b.first AND b.last)";
+// Another forwarder of the same store (a `db sync` beside a capture) inserted the rows first.
+constexpr const char* kUniqueViolation = "23505";
 
 // Columns of the store's run after its id, as kRunTable lists them, then its end.
 const char* const kSelectRuns
@@ -62,21 +78,29 @@ const char* const kSelectReadings
       "LEFT JOIN judgement c ON c.id = g.comparator LEFT JOIN judgement j ON j.id = g.judge "
       "WHERE g.row_id > ?1 AND g.row_id <= ?2 ORDER BY g.row_id, g.channel";
 
-ServerValue ColumnValue(sqlite3_stmt* stmt, int column)
+// Appends one column of the current result row as a COPY field, straight from SQLite's buffer.
+void AppendColumn(std::string& out, sqlite3_stmt* stmt, int column, bool first)
 {
+    char text[32];
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_NULL:
-        return std::nullopt;
-    case SQLITE_INTEGER:
-        return std::to_string(sqlite3_column_int64(stmt, column));
-    case SQLITE_FLOAT: {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.17g", sqlite3_column_double(stmt, column));
-        return std::string(text);
+        AppendCopyField(out, std::nullopt, first);
+        return;
+    case SQLITE_INTEGER: {
+        const char* end = std::to_chars(text, text + sizeof text, sqlite3_column_int64(stmt, column)).ptr;
+        AppendCopyField(out, std::string_view(text, static_cast<size_t>(end - text)), first);
+        return;
+    }
+    case SQLITE_FLOAT: { // the shortest text that reads back as the same double
+        const char* end = std::to_chars(text, text + sizeof text, sqlite3_column_double(stmt, column)).ptr;
+        AppendCopyField(out, std::string_view(text, static_cast<size_t>(end - text)), first);
+        return;
     }
     default:
-        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-            static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+        AppendCopyField(out,
+            std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                static_cast<size_t>(sqlite3_column_bytes(stmt, column))),
+            first);
     }
 }
 
@@ -84,13 +108,19 @@ ServerValue ColumnValue(sqlite3_stmt* stmt, int column)
 void AppendLine(std::string& out, sqlite3_stmt* stmt, int from, int to)
 {
     for (int column = from; column < to; ++column)
-        AppendCopyField(out, ColumnValue(stmt, column), column == from);
+        AppendColumn(out, stmt, column, column == from);
     out += '\n';
 }
+
+struct RowSpan { // the rows of one run in a batch
+    std::string Uuid;
+    int64_t First = 0, Last = 0;
+};
 
 struct Batch {
     std::string Runs, Channels, Ends, Rows, Readings, Alarms;
     std::vector<std::pair<int64_t, bool>> SentRuns; // store run id, its end sent
+    std::vector<RowSpan> Spans;
     int64_t RowCount = 0, ReadingCount = 0, LastRowId = 0;
 };
 
@@ -123,9 +153,9 @@ bool ReadRuns(sqlite3* db, int64_t targetId, Batch& batch)
         if (ended) {
             if (!ReadRunAlarms(db, runId, reinterpret_cast<const char*>(sqlite3_column_text(r, 1)), batch.Alarms))
                 return false;
-            AppendCopyField(batch.Ends, ColumnValue(r, 1), true);
+            AppendColumn(batch.Ends, r, 1, true);
             for (int column = 22; column <= 24; ++column)
-                AppendCopyField(batch.Ends, ColumnValue(r, column), false);
+                AppendColumn(batch.Ends, r, column, false);
             batch.Ends += '\n';
         }
         batch.SentRuns.emplace_back(runId, ended);
@@ -145,13 +175,16 @@ bool ReadRows(sqlite3* db, int64_t after, int64_t maxRows, Batch& batch)
     int code = SQLITE_ROW;
     while ((code = rows.Step()) == SQLITE_ROW) {
         sqlite3_stmt* w = rows.Get();
-        AppendCopyField(batch.Rows, ColumnValue(w, 1), true);
-        AppendCopyField(batch.Rows, ColumnValue(w, 0), false);
+        AppendColumn(batch.Rows, w, 1, true);
+        AppendColumn(batch.Rows, w, 0, false);
         for (int column = 2; column < 8; ++column)
-            AppendCopyField(batch.Rows, ColumnValue(w, column), false);
+            AppendColumn(batch.Rows, w, column, false);
         batch.Rows += '\n';
         ids.push_back(sqlite3_column_int64(w, 0));
         uuids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(w, 1)));
+        if (batch.Spans.empty() || batch.Spans.back().Uuid != uuids.back())
+            batch.Spans.push_back({ uuids.back(), ids.back(), ids.back() });
+        batch.Spans.back().Last = ids.back();
     }
     if (code != SQLITE_DONE)
         return false;
@@ -172,9 +205,9 @@ bool ReadRows(sqlite3* db, int64_t after, int64_t maxRows, Batch& batch)
             ++at;
         if (at == ids.size())
             break;
-        AppendCopyField(batch.Readings, uuids[at], true);
+        AppendCopyField(batch.Readings, std::string_view(uuids[at]), true);
         for (int column = 0; column < 6; ++column)
-            AppendCopyField(batch.Readings, ColumnValue(g, column), false);
+            AppendColumn(batch.Readings, g, column, false);
         batch.Readings += '\n';
         ++batch.ReadingCount;
     }
@@ -197,21 +230,57 @@ bool ReadBatch(sqlite3* db, const ForwardTarget& target, int64_t maxRows, Batch&
 
 bool SendTable(CServerConnection& server, const CopyTable& table, const std::string& data)
 {
-    return data.empty() || (server.CopyIn(table.Copy, data) && server.Exec(table.Insert));
+    return data.empty() || (server.CopyIn(table.Copy, data) && (table.Insert == nullptr || server.Exec(table.Insert)));
 }
 
-bool SendBatch(CServerConnection& server, const Batch& batch, std::string& cause)
+// Whether none of the batch's rows is on the server (inside the batch's transaction).
+bool RowsAbsent(CServerConnection& server, const Batch& batch, bool& absent)
+{
+    std::string uuids = "{", firsts = "{", lasts = "{";
+    for (const RowSpan& span : batch.Spans) {
+        const char* comma = uuids.size() > 1 ? "," : "";
+        uuids += comma + span.Uuid;
+        firsts += comma + std::to_string(span.First);
+        lasts += comma + std::to_string(span.Last);
+    }
+    ServerResult result;
+    if (!server.Exec(kRowsAbsent, { uuids + "}", firsts + "}", lasts + "}" }, &result) || result.Rows.empty())
+        return false;
+    absent = result.Rows[0][0].value_or("f") == "t";
+    return true;
+}
+
+bool SendRows(CServerConnection& server, const Batch& batch, bool direct)
+{
+    if (batch.RowCount == 0)
+        return true;
+    if (direct && !RowsAbsent(server, batch, direct))
+        return false;
+    return direct ? SendTable(server, kRowDirect, batch.Rows) && SendTable(server, kReadingDirect, batch.Readings)
+                  : SendTable(server, kRowTable, batch.Rows) && SendTable(server, kReadingTable, batch.Readings);
+}
+
+// One server transaction; false with the cause and the server's SQLSTATE.
+bool SendBatchOnce(CServerConnection& server, const Batch& batch, bool direct, std::string& cause, std::string& state)
 {
     const bool sent = server.Exec("BEGIN") && SendTable(server, kRunTable, batch.Runs)
         && SendTable(server, kChannelTable, batch.Channels) && SendTable(server, kEndTable, batch.Ends)
-        && SendRunAlarms(server, batch.Alarms) && SendTable(server, kRowTable, batch.Rows)
-        && SendTable(server, kReadingTable, batch.Readings) && server.Exec("COMMIT");
+        && SendRunAlarms(server, batch.Alarms) && SendRows(server, batch, direct) && server.Exec("COMMIT");
     if (!sent) {
         cause = server.Problem();
+        state = server.SqlState();
         if (server.IsOpen())
             (void)server.Exec("ROLLBACK"); // the failure is in `cause`; a closed connection rolled back
     }
     return sent;
+}
+
+bool SendBatch(CServerConnection& server, const Batch& batch, std::string& cause)
+{
+    std::string state;
+    // Rows that came in from another forwarder since the look: sent again, stored once.
+    return SendBatchOnce(server, batch, true, cause, state)
+        || (state == kUniqueViolation && server.IsOpen() && SendBatchOnce(server, batch, false, cause, state));
 }
 
 bool SavePosition(sqlite3* db, ForwardTarget& target, const Batch& batch, std::string& cause)

@@ -101,14 +101,23 @@ std::string ServerIdentity(const std::string& conninfo)
 
 void AppendCopyField(std::string& out, const ServerValue& value, bool first)
 {
+    if (value)
+        AppendCopyField(out, std::string_view(*value), first);
+    else
+        out += first ? "\\N" : "\t\\N";
+}
+
+void AppendCopyField(std::string& out, std::string_view text, bool first)
+{
     if (!first)
         out += '\t';
-    if (!value) {
-        out += "\\N";
-        return;
-    }
-    for (char c : *value) {
-        switch (c) {
+    // Most fields hold nothing to escape: appended whole, up to the next character that needs it.
+    for (size_t at = 0; at < text.size();) {
+        const size_t special = text.find_first_of("\\\t\n\r", at);
+        out.append(text.substr(at, special == std::string_view::npos ? std::string_view::npos : special - at));
+        if (special == std::string_view::npos)
+            break;
+        switch (text[special]) {
         case '\\':
             out += "\\\\";
             break;
@@ -118,12 +127,10 @@ void AppendCopyField(std::string& out, const ServerValue& value, bool first)
         case '\n':
             out += "\\n";
             break;
-        case '\r':
-            out += "\\r";
-            break;
         default:
-            out += c;
+            out += "\\r";
         }
+        at = special + 1;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef struct pg_conn PGconn;
@@ -95,3 +96,4 @@ private:
 // Appends one field in COPY's text format: tab before every field but the first, backslash,
 // tab, newline and carriage return escaped, \N for no value. The caller ends each line with '\n'.
 void AppendCopyField(std::string& out, const ServerValue& value, bool first);
+void AppendCopyField(std::string& out, std::string_view text, bool first);

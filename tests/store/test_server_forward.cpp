@@ -218,6 +218,45 @@ TEST(ServerForward, ARunReadsOnTheServerAsInTheStoreAndABatchSentTwiceIsStoredOn
     EXPECT_EQ(ForwardStatusText(status), "Server: in sync");
 }
 
+TEST(ServerForward, ARowAnotherForwarderInsertsMeanwhileIsStoredOnce)
+{
+    // A `db sync` beside a capture's forwarder, both on the same store: the other inserts one of
+    // the batch's rows after this one looked for its rows and before its copy reaches that row.
+    const CTestServer test;
+    VX_REQUIRE_SERVER(test);
+    std::string cause;
+    ASSERT_TRUE(test.FreshDatabase("vx_t_race", cause)) << cause;
+    const std::string conninfo = test.Conninfo("vx_t_race");
+    CServerConnection server;
+    CServerConnection other;
+    int from = 0;
+    ASSERT_TRUE(server.Open(conninfo) && InitServerSchema(server, from, cause)) << server.Problem() << cause;
+    ASSERT_TRUE(other.Open(conninfo)) << other.Problem();
+    CStoreFolder folder;
+    CResultStore store;
+    ASSERT_TRUE(store.Open(folder / "results.sqlite")) << store.Problem();
+    WriteStore(store, 45);
+    const std::vector<std::string> row = QueryRows(store.Handle(),
+        "SELECT r.uuid || '|' || w.id || '|' || w.number || '|' || w.time_ms FROM row w JOIN run r ON r.id = w.run_id "
+        "WHERE w.number = 30");
+    ASSERT_EQ(row.size(), 1u);
+    const std::string uuid = row[0].substr(0, row[0].find('|'));
+    const std::string rest = row[0].substr(uuid.size() + 1);
+    const std::string seq = rest.substr(0, rest.find('|'));
+    ASSERT_TRUE(other.Exec("BEGIN"));
+    ASSERT_TRUE(other.Exec("INSERT INTO run_row(run_uuid, seq, number, time_ms, serial, total_judge) SELECT $1::uuid, "
+                           "$2::bigint, 30, $3::bigint, 'SN\\30', 'PASS'",
+        { uuid, seq, rest.substr(rest.rfind('|') + 1) }))
+        << other.Problem();
+    std::thread forwarding([&] { ForwardAll(store.Handle(), server, conninfo, 1000); });
+    // Committed once this forwarder waits for it on the row's key, or before it gets there: either
+    // way its copy meets the row.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(other.Exec("COMMIT")) << other.Problem();
+    forwarding.join();
+    ExpectTheSame(store.Handle(), server);
+}
+
 TEST(ServerForward, WhatAServerLostAfterTakingItIsSentAgainOnTheNextConnection)
 {
     // A server that acknowledged batches and then lost them (a crash while committing
