@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/numeric_locale.h"
+#include "bench_rows.h"
 #include "bench_server.h"
 #include "store/forward_batch.h"
 #include "store/result_store.h"
@@ -37,25 +38,6 @@ double ProcessCpuSeconds()
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
-void FillRow(long number, StoreRow& row)
-{
-    row.Number = static_cast<int32_t>(number);
-    row.TimeMs = 1765800000000 + number * 500;
-    row.Serial = "SN-" + std::to_string(1000000 + number);
-    row.TotalJudge = number % 50 == 0 ? "FAIL" : "PASS";
-    row.Readings.resize(kChannels);
-    for (int channel = 0; channel < kChannels; ++channel) {
-        const double value = 1.0e-3 * (channel + 1) + static_cast<double>(number % 1000) * 1.0e-9;
-        const bool fails = number % 50 == 0 && channel == number % kChannels;
-        StoreReading& reading = row.Readings[static_cast<size_t>(channel)];
-        reading.Channel = channel + 1;
-        reading.ValueText = FormatC("%+.5E", value);
-        reading.Value = value;
-        reading.Comparator = fails ? "HI" : "IN";
-        reading.Judge = fails ? "FAIL" : "PASS";
-    }
-}
-
 bool BuildStore(const std::string& path, long rows)
 {
     std::filesystem::remove(path);
@@ -75,7 +57,7 @@ bool BuildStore(const std::string& path, long rows)
             return false;
         batch.resize(static_cast<size_t>(std::min(kRowsPerRun, rows - first + 1)));
         for (size_t i = 0; i < batch.size(); ++i)
-            FillRow(first + static_cast<long>(i), batch[i]);
+            FillStoreRow(first + static_cast<long>(i), kChannels, 500, batch[i]);
         if (!store.AppendRows(batch) || !store.EndRun(RunEnd::Completed, {})) {
             std::fprintf(stderr, "bench_forward: %s\n", store.Problem().c_str());
             return false;

@@ -21,6 +21,7 @@
 #include "acquisition/step_arrays.h"
 #include "base/numeric_locale.h"
 #include "base/user_prompt.h"
+#include "bench_rows.h"
 #include "recording/result_reader.h"
 #include "recording/save_file.h"
 #include "store/result_store.h"
@@ -46,20 +47,9 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 // Row `number` of a scan: every 50th part fails on one channel.
 void FillScan(long number, StepArrays& steps, StoreRow& row)
 {
-    row.Number = static_cast<int32_t>(number);
-    row.TimeMs = 1765800000000 + number * 20;
-    row.Serial = "SN-" + std::to_string(1000000 + number);
-    row.TotalJudge = number % 50 == 0 ? "FAIL" : "PASS";
-    row.Readings.resize(kChannels);
+    FillStoreRow(number, kChannels, 20, row);
     for (int channel = 0; channel < kChannels; ++channel) {
-        const double value = 1.0e-3 * (channel + 1) + static_cast<double>(number % 1000) * 1.0e-9;
-        const bool fails = number % 50 == 0 && channel == number % kChannels;
-        StoreReading& reading = row.Readings[static_cast<size_t>(channel)];
-        reading.Channel = channel + 1;
-        reading.ValueText = FormatC("%+.5E", value);
-        reading.Value = value;
-        reading.Comparator = fails ? "HI" : "IN";
-        reading.Judge = fails ? "FAIL" : "PASS";
+        const StoreReading& reading = row.Readings[static_cast<size_t>(channel)];
         steps.Values[static_cast<size_t>(channel)] = reading.ValueText;
         steps.Comps[static_cast<size_t>(channel)] = reading.Comparator;
         steps.Judges[static_cast<size_t>(channel)] = reading.Judge;

@@ -117,6 +117,17 @@ void ForwardAll(sqlite3* db, CServerConnection& server, const std::string& conni
         ASSERT_TRUE(ForwardBatch(db, server, target, batchRows, batch, cause)) << cause;
 }
 
+// Gives the fixture's station role `grants` (as db init prints them, after their CREATE ROLE line)
+// on `database`, connects as that role, and writes the two runs of WriteStore into `store`.
+void StationWithAStore(const CTestServer& test, CServerConnection& admin, const std::string& database,
+    const std::string& grants, CServerConnection& station, CResultStore& store, const std::string& file)
+{
+    ASSERT_TRUE(admin.ExecScript(grants.substr(grants.find('\n') + 1).c_str())) << admin.Problem();
+    ASSERT_TRUE(station.Open(test.Conninfo(database, test.Get("STATION")))) << station.Problem();
+    ASSERT_TRUE(store.Open(file)) << store.Problem();
+    WriteStore(store, 12);
+}
+
 TEST(ServerSchema, InitCreatesOnceAndRefusesANewerVersionOrAForeignTable)
 {
     const CTestServer test;
@@ -155,16 +166,12 @@ TEST(ServerSchema, AnUpgradeKeepsEveryRowAndTheStationsRoleSendsAlarmsAfterIt)
     // A server of the first version, and its station role with the GRANTs of then.
     ASSERT_TRUE(admin.ExecScript(ServerMigrationTo(1))) << admin.Problem();
     std::string grants = ServerGrantText(test.Get("STATION"), "vx_t_upgrade");
-    grants = grants.substr(grants.find('\n') + 1);
     grants.erase(grants.find(", alarm"), 7);
-    ASSERT_TRUE(admin.ExecScript(grants.c_str())) << admin.Problem();
     const std::string conninfo = test.Conninfo("vx_t_upgrade", test.Get("STATION"));
     CServerConnection station;
-    ASSERT_TRUE(station.Open(conninfo)) << station.Problem();
     CStoreFolder folder;
     CResultStore store;
-    ASSERT_TRUE(store.Open(folder / "results.sqlite")) << store.Problem();
-    WriteStore(store, 12);
+    StationWithAStore(test, admin, "vx_t_upgrade", grants, station, store, folder / "results.sqlite");
     // The old server takes the rows and the ended run; its alarms stay in the station's store.
     ForwardAll(store.Handle(), station, conninfo, 5);
     EXPECT_EQ(ServerRows(admin, "SELECT count(*) FROM run_row"), "16\n");
@@ -322,17 +329,12 @@ TEST(ServerForward, AStationRoleInsertsAndReadsButCannotDeleteOrUpdate)
     int from = 0;
     ASSERT_TRUE(admin.Open(test.Conninfo("vx_t_role")) && InitServerSchema(admin, from, cause)) << cause;
     // The GRANTs as db init prints them; the role itself the fixture has made.
-    const std::string grants = ServerGrantText(test.Get("STATION"), "vx_t_role");
-    const std::string withoutCreate = grants.substr(grants.find('\n') + 1);
-    ASSERT_TRUE(admin.ExecScript(withoutCreate.c_str())) << admin.Problem();
-
     const std::string conninfo = test.Conninfo("vx_t_role", test.Get("STATION"));
     CServerConnection station;
-    ASSERT_TRUE(station.Open(conninfo)) << station.Problem();
     CStoreFolder folder;
     CResultStore store;
-    ASSERT_TRUE(store.Open(folder / "results.sqlite")) << store.Problem();
-    WriteStore(store, 12);
+    StationWithAStore(test, admin, "vx_t_role", ServerGrantText(test.Get("STATION"), "vx_t_role"), station, store,
+        folder / "results.sqlite");
     ForwardAll(store.Handle(), station, conninfo, 5);
     ExpectTheSame(store.Handle(), station);
     for (const char* sql : { "DELETE FROM run_row", "DELETE FROM reading", "UPDATE run SET lot = 'X'",
