@@ -7,6 +7,7 @@ Run by CTest as: run_app_under_xvfb.py APP. Exit 77 (skipped) when xvfb-run or t
 extension library is missing."""
 import ctypes
 import ctypes.util
+import fcntl
 import glob
 import os
 import shutil
@@ -110,6 +111,21 @@ def rows_in(folder):
     return len(result_rows(folder))
 
 
+def run_ended(folder):
+    """The capture has let its result file go: it holds a lock on it until the run has ended, and a
+    window closed before then only says that it cannot close during a measurement."""
+    files = glob.glob(os.path.join(folder, "*.csv"))
+    if not files:
+        return False
+    with open(files[0], "rb") as f:
+        try:
+            fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            return False
+        fcntl.flock(f, fcntl.LOCK_UN)
+    return True
+
+
 def under_display(app):
     if not ctypes.util.find_library("Xtst") or not ctypes.util.find_library("X11"):
         print("skipped: the X test extension library (libXtst) is missing")
@@ -130,6 +146,7 @@ def under_display(app):
             raise SystemExit("the second instance did not end quietly")
         x.press(window, 0x20)  # Space: Start has the focus
         wait_for(lambda: rows_in(folder) >= 5, "five rows in the result file")
+        wait_for(lambda: run_ended(folder), "the end of the run")
         x.close(window)
         status = first.wait(timeout=DEADLINE_S)
         if status != 0:
