@@ -81,14 +81,20 @@ int RunInit(const ServerOptions& options)
     return kExitOk;
 }
 
+// The server's connection string and the station's store, for sync and status; an exit status
+// other than kExitOk when either is missing.
+int OpenStation(const ServerOptions& options, std::string& conninfo, CResultStore& store)
+{
+    conninfo = ConninfoOf(options);
+    return conninfo.empty() ? kExitUsage : OpenStore(options.Db, store);
+}
+
 // Sends batches until the store is in sync; keeps the outage in the store when one fails.
 int RunSync(const ServerOptions& options)
 {
-    const std::string conninfo = ConninfoOf(options);
-    if (conninfo.empty())
-        return kExitUsage;
+    std::string conninfo;
     CResultStore store;
-    if (const int opened = OpenStore(options.Db, store); opened != kExitOk)
+    if (const int opened = OpenStation(options, conninfo, store); opened != kExitOk)
         return opened;
     ForwardTarget target;
     std::string cause;
@@ -98,12 +104,7 @@ int RunSync(const ServerOptions& options)
     }
     CServerConnection server;
     server.SetTimeout(options.TimeoutSec * 1000LL);
-    bool sent = server.Open(conninfo);
-    if (!sent)
-        cause = server.Problem();
-    sent = sent && PrepareForwardSession(server, cause);
-    bool rewound = false; // the server lost batches it had taken: they go again
-    sent = sent && CheckForwardPosition(store.Handle(), server, target, rewound, cause);
+    bool sent = OpenForwarding(server, conninfo, store.Handle(), target, cause);
     int64_t rows = 0;
     for (ForwardBatchResult batch { 0, 0, 0, true }; sent && batch.More;) {
         sent = ForwardBatch(store.Handle(), server, target, options.BatchRows, batch, cause);
@@ -133,11 +134,9 @@ int RunSync(const ServerOptions& options)
 
 int RunStatus(const ServerOptions& options)
 {
-    const std::string conninfo = ConninfoOf(options);
-    if (conninfo.empty())
-        return kExitUsage;
+    std::string conninfo;
     CResultStore store;
-    if (const int opened = OpenStore(options.Db, store); opened != kExitOk)
+    if (const int opened = OpenStation(options, conninfo, store); opened != kExitOk)
         return opened;
     ForwardStatus status;
     std::string cause;

@@ -38,3 +38,8 @@ struct ForwardBatchResult {
 // says whether it went back. False with the cause when the store or the server cannot be read.
 [[nodiscard]] bool CheckForwardPosition(
     sqlite3* db, CServerConnection& server, ForwardTarget& target, bool& rewound, std::string& cause);
+
+// Connects for forwarding, as the forwarder and `db sync` both do: opens the connection, makes the
+// session's tables and checks the position against what the server holds (CheckForwardPosition).
+[[nodiscard]] bool OpenForwarding(
+    CServerConnection& server, const std::string& conninfo, sqlite3* db, ForwardTarget& target, std::string& cause);

@@ -152,3 +152,14 @@ bool CheckForwardPosition(
     rewound = true;
     return true;
 }
+
+bool OpenForwarding(
+    CServerConnection& server, const std::string& conninfo, sqlite3* db, ForwardTarget& target, std::string& cause)
+{
+    if (!server.Open(conninfo)) {
+        cause = server.Problem();
+        return false;
+    }
+    bool rewound = false; // the server lost batches it had taken: they go again
+    return PrepareForwardSession(server, cause) && CheckForwardPosition(db, server, target, rewound, cause);
+}

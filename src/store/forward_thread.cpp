@@ -113,14 +113,8 @@ void CForwardThread::Run()
                 cause = store.Problem();
         }
         bool sent = ready;
-        if (sent && !server.IsOpen()) {
-            sent = server.Open(m_conninfo);
-            if (!sent)
-                cause = server.Problem();
-            sent = sent && PrepareForwardSession(server, cause);
-            bool rewound = false; // the server lost batches it had taken: they go again
-            sent = sent && CheckForwardPosition(store.Handle(), server, target, rewound, cause);
-        }
+        if (sent && !server.IsOpen())
+            sent = OpenForwarding(server, m_conninfo, store.Handle(), target, cause);
         ForwardBatchResult batch;
         if (sent)
             sent = ForwardBatch(store.Handle(), server, target, m_options.BatchRows, batch, cause);
